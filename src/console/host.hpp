@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/io.hpp"
+
+namespace sweep::console {
+
+class Writer;
+
+// What differs from one host to another: the locale, the console's streams and
+// their encoding, the memory there is, and the wait for a key at the end.
+class Host {
+ public:
+  // Sets the locale for all categories; the console's encoding follows from it.
+  virtual void set_locale() = 0;
+
+  // The console's streams. The Outputs take Windows-1251 bytes and present them
+  // as the console they go to can show them.
+  virtual Input& input() = 0;
+  virtual Output& output() = 0;
+  virtual Output& errors() = 0;
+
+  // Whether a block of this many bytes can be had without endangering the run.
+  virtual bool memory_holds(std::uint64_t bytes) = 0;
+
+  // Bytes as typed at the console, as Windows-1251 text (for quoting them).
+  virtual std::string typed_text(std::string_view typed) = 0;
+
+  // Waits for a key press, where one can be pressed, with the prompt that goes with it.
+  virtual void pause(Writer& out) = 0;
+
+ protected:
+  ~Host() = default;
+};
+
+}  // namespace sweep::console

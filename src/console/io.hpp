@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+namespace sweep::console {
+
+// Where the console's input bytes come from.
+class Input {
+ public:
+  // Reads what is available, at least one byte, waiting only when nothing is.
+  // Returns the number of bytes read, 0 at the end of the input, -1 on an error.
+  virtual std::ptrdiff_t read(std::span<char> into) = 0;
+
+ protected:
+  ~Input() = default;
+};
+
+// Where the console's output bytes go.
+class Output {
+ public:
+  // Writes all of bytes; false when they could not be written.
+  virtual bool write(std::string_view bytes) = 0;
+
+ protected:
+  ~Output() = default;
+};
+
+}  // namespace sweep::console

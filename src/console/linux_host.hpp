@@ -1,0 +1,56 @@
+#pragma once
+
+#include <iconv.h>
+
+#include "console/host.hpp"
+
+namespace sweep::console {
+
+// The console of a Linux host: file descriptors 0, 1 and 2.
+//   Locale: the user's, from the environment (setlocale(LC_ALL, "")).
+//   Encoding: a terminal gets the texts in its locale's character set (UTF-8 when
+//     that set holds no Cyrillic); files and pipes get the Windows-1251 bytes.
+//   Pause: with a terminal on standard input, the prompt and a wait for one key.
+class LinuxHost final : public Host {
+ public:
+  LinuxHost() = default;
+  LinuxHost(const LinuxHost&) = delete;
+  LinuxHost& operator=(const LinuxHost&) = delete;
+  ~LinuxHost();
+
+  void set_locale() override;
+  Input& input() override { return in_; }
+  Output& output() override { return out_; }
+  Output& errors() override { return err_; }
+  bool memory_holds(std::uint64_t bytes) override;
+  std::string typed_text(std::string_view typed) override;
+  void pause(Writer& out) override;
+
+ private:
+  class FdInput final : public Input {
+   public:
+    std::ptrdiff_t read(std::span<char> into) override;
+  };
+
+  class FdOutput final : public Output {
+   public:
+    explicit FdOutput(int fd) : fd_(fd) {}
+    FdOutput(const FdOutput&) = delete;
+    FdOutput& operator=(const FdOutput&) = delete;
+    ~FdOutput();
+    bool write(std::string_view bytes) override;
+    int fd() const { return fd_; }
+    void convert_to(const char* charset);
+
+   private:
+    int fd_;
+    iconv_t to_console_ = reinterpret_cast<iconv_t>(-1);  // from Windows-1251, when converting
+  };
+
+  FdInput in_;
+  FdOutput out_{1};
+  FdOutput err_{2};
+  iconv_t from_console_ = reinterpret_cast<iconv_t>(-1);  // typed bytes to Windows-1251
+};
+
+}  // namespace sweep::console

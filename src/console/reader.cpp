@@ -1,0 +1,81 @@
+#include "console/reader.hpp"
+
+#include <cstring>
+
+namespace sweep::console {
+
+namespace {
+
+constexpr bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+}  // namespace
+
+TokenReader::Fill TokenReader::fill() {
+  const std::ptrdiff_t n = in_.read(buffer_);
+  if (n < 0) return Fill::error;
+  pos_ = 0;
+  end_ = static_cast<std::size_t>(n);
+  return n == 0 ? Fill::end : Fill::data;
+}
+
+// Waits for more only while what has come so far is the start of a mark.
+TokenReader::Fill TokenReader::skip_bom() {
+  at_start_ = false;
+  std::size_t have = 0;  // bytes of the mark seen, kept at the start of buffer_
+  for (;;) {
+    const std::ptrdiff_t n = in_.read({buffer_.data() + have, buffer_.size() - have});
+    if (n < 0) return Fill::error;
+    end_ = have + static_cast<std::size_t>(n);
+    pos_ = 0;
+    const std::size_t k = end_ < kBom.size() ? end_ : kBom.size();
+    if (std::string_view(buffer_.data(), k) != kBom.substr(0, k)) break;
+    if (k == kBom.size()) {
+      pos_ = kBom.size();
+      break;
+    }
+    if (n == 0) break;
+    have = end_;
+  }
+  return end_ == 0 ? Fill::end : Fill::data;
+}
+
+TokenReader::Status TokenReader::next(std::string_view& token) {
+  if (at_start_) {
+    const Fill f = skip_bom();
+    if (f != Fill::data) return f == Fill::end ? Status::end : Status::error;
+  }
+  for (;;) {
+    while (pos_ < end_ && is_space(buffer_[pos_]))
+      ++pos_;
+    if (pos_ < end_) break;
+    const Fill f = fill();
+    if (f != Fill::data) return f == Fill::end ? Status::end : Status::error;
+  }
+
+  std::size_t length = 0;
+  overlong_ = false;
+  for (;;) {
+    const std::size_t start = pos_;
+    while (pos_ < end_ && !is_space(buffer_[pos_]))
+      ++pos_;
+    std::size_t n = pos_ - start;
+    if (n > kMaxToken - length) {
+      n = kMaxToken - length;
+      overlong_ = true;
+    }
+    std::memcpy(token_.data() + length, buffer_.data() + start, n);
+    length += n;
+    if (pos_ < end_ || overlong_) break;  // a space ends it, or it is too long to be a number
+    const Fill f = fill();
+    if (f == Fill::end) break;
+    if (f == Fill::error) return Status::error;
+  }
+  token = {token_.data(), length};
+  return Status::token;
+}
+
+}  // namespace sweep::console

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+namespace sweep::solver {
+
+// The eight node tables of one run. PX, QX, FX, CX, DX, MX and NX hold N doubles
+// each, Y holds N + 1 (nodes 0 to N). Their contents start uninitialised: every
+// entry is written before it is read, and a large N should not touch its pages twice.
+class NodeTables {
+ public:
+  // Bytes the tables of N >= 1 steps take, or nothing when that exceeds size_t.
+  static std::optional<std::size_t> bytes_for(std::int32_t N);
+
+  // Tables for N >= 1 steps, or nothing when the memory cannot be had.
+  static std::optional<NodeTables> allocate(std::int32_t N);
+
+  std::span<double> PX, QX, FX, CX, DX, MX, NX, Y;
+
+ private:
+  std::unique_ptr<double[]> storage_;
+};
+
+}  // namespace sweep::solver
