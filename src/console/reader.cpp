@@ -15,11 +15,13 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 }  // namespace
 
 TokenReader::Fill TokenReader::fill() {
+  pos_ = end_ = 0;
+  if (ended_) return Fill::end;
   const std::ptrdiff_t n = in_.read(buffer_);
   if (n < 0) return Fill::error;
-  pos_ = 0;
   end_ = static_cast<std::size_t>(n);
-  return n == 0 ? Fill::end : Fill::data;
+  ended_ = n == 0;
+  return ended_ ? Fill::end : Fill::data;
 }
 
 // Waits for more only while what has come so far is the start of a mark.
@@ -37,7 +39,10 @@ TokenReader::Fill TokenReader::skip_bom() {
       pos_ = kBom.size();
       break;
     }
-    if (n == 0) break;
+    if (n == 0) {
+      ended_ = true;
+      break;
+    }
     have = end_;
   }
   return end_ == 0 ? Fill::end : Fill::data;

@@ -11,7 +11,8 @@ namespace sweep::console {
 // Splits the console input into whitespace-separated tokens (space, tab, line
 // breaks, CR, vertical tab, form feed). It asks the Input for more only while
 // the token it is reading may still go on, so a prompt is never held up by
-// input that is not needed yet. A UTF-8 byte-order mark at the very start is skipped.
+// input that is not needed yet, and once the input has ended it asks no more.
+// A UTF-8 byte-order mark at the very start is skipped.
 class TokenReader {
  public:
   // Tokens longer than this are cut here and marked overlong: no number needs more.
@@ -37,6 +38,7 @@ class TokenReader {
   Input& in_;
   std::size_t pos_ = 0, end_ = 0;
   bool at_start_ = true;
+  bool ended_ = false;  // the input has ended: a terminal is not asked again
   bool overlong_ = false;
   std::array<char, 1 << 16> buffer_;
   std::array<char, kMaxToken> token_;

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <iconv.h>
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace sweep::testing {
+
+// UTF-8 text as Windows-1251 bytes, by the C library's converter: an oracle
+// independent of the program's own compile-time conversion.
+inline std::string cp1251(std::string_view utf8) {
+  const iconv_t cd = iconv_open("CP1251", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP1251 converter");
+  std::string out(utf8.size(), '\0');
+  char* src = const_cast<char*>(utf8.data());
+  std::size_t left = utf8.size();
+  char* dst = out.data();
+  std::size_t room = out.size();
+  const std::size_t r = iconv(cd, &src, &left, &dst, &room);
+  iconv_close(cd);
+  if (r == static_cast<std::size_t>(-1)) throw std::runtime_error("not convertible to CP1251");
+  out.resize(out.size() - room);
+  return out;
+}
+
+// The texts of the dialogue as the user reads them.
+inline constexpr std::string_view kPrompts[] = {
+    "Введите число узлов: ",
+    "Введите границы отрезка\n",
+    "Введите коэффициенты для получения краевой функции A\n",
+    "Введите угловой коэффициент и начальную ординату первой прямой аппроксимированной функции "
+    "p(x)\n",
+    "Введите угловой коэффициент и начальную ординату второй прямой аппроксимированной функции "
+    "q(x)\n",
+    "Введите угловой коэффициент и начальную ординату третьей прямой аппроксимированной функции "
+    "f(x)\n",
+};
+inline constexpr std::string_view kHeader = "Значения y, удовлетворяющие условию: \n";
+
+// The first k prompts, as Windows-1251 bytes.
+inline std::string prompts(std::size_t k) {
+  std::string s;
+  for (std::size_t i = 0; i < k; ++i)
+    s += cp1251(kPrompts[i]);
+  return s;
+}
+
+}  // namespace sweep::testing

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/host.hpp"
+#include "console/writer.hpp"
+
+namespace sweep::testing {
+
+// A console in memory. Input comes in the given chunks, one per read, as a
+// terminal hands over one line at a time; a read after the last chunk is taken
+// as a wait for input no one will type, and counted.
+class FakeHost final : public console::Host {
+ public:
+  explicit FakeHost(std::vector<std::string> chunks) : in_(std::move(chunks), out_) {}
+  explicit FakeHost(std::string input) : FakeHost(std::vector<std::string>{std::move(input)}) {}
+  FakeHost(const FakeHost&) = delete;
+  FakeHost& operator=(const FakeHost&) = delete;
+
+  void set_locale() override { ++locale_calls; }
+  console::Input& input() override { return in_; }
+  console::Output& output() override { return out_; }
+  console::Output& errors() override { return err_; }
+  bool memory_holds(std::uint64_t bytes) override { return bytes <= memory; }
+  std::string typed_text(std::string_view typed) override { return std::string(typed); }
+  void pause(console::Writer&) override {
+    ++pauses;
+    out_at_pause = out_.bytes.size();
+    err_at_pause = err_.bytes.size();
+  }
+
+  const std::string& out() const { return out_.bytes; }
+  const std::string& err() const { return err_.bytes; }
+  int waits() const { return in_.waits; }
+  // Output length at each read: what had been written when the program asked for input.
+  const std::vector<std::size_t>& out_at_reads() const { return in_.out_at_reads; }
+  // The n-th write to standard output and every later one fails.
+  void fail_output_from(int n) { out_.fail_from = n; }
+
+  std::uint64_t memory = std::numeric_limits<std::uint64_t>::max();
+  int locale_calls = 0;
+  int pauses = 0;
+  std::size_t out_at_pause = 0, err_at_pause = 0;
+
+ private:
+  struct Sink final : console::Output {
+    bool write(std::string_view b) override {
+      if (fail_from >= 0 && writes++ >= fail_from) return false;
+      bytes += b;
+      return true;
+    }
+    std::string bytes;
+    int writes = 0, fail_from = -1;
+  };
+  struct Source final : console::Input {
+    Source(std::vector<std::string> c, const Sink& o) : chunks(std::move(c)), out(o) {}
+    std::ptrdiff_t read(std::span<char> into) override {
+      out_at_reads.push_back(out.bytes.size());
+      if (next == chunks.size()) {
+        ++waits;
+        return 0;
+      }
+      std::string& chunk = chunks[next];
+      const std::size_t n = std::min(into.size(), chunk.size());
+      std::memcpy(into.data(), chunk.data(), n);
+      chunk.erase(0, n);
+      if (chunk.empty()) ++next;
+      return static_cast<std::ptrdiff_t>(n);
+    }
+    std::vector<std::string> chunks;
+    std::size_t next = 0;
+    int waits = 0;
+    std::vector<std::size_t> out_at_reads;
+    const Sink& out;
+  };
+
+  Sink out_, err_;
+  Source in_;
+};
+
+}  // namespace sweep::testing

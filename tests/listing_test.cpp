@@ -1,0 +1,45 @@
+#include "console/listing.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+namespace sweep::console {
+namespace {
+
+struct Recorder final : Output {
+  bool write(std::string_view b) override {
+    bytes += b;
+    return true;
+  }
+  std::string bytes;
+};
+
+TEST(Listing, WritesOnlyValuesStrictlyBetweenTheEnds) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  Recorder sink;
+  Writer out(sink);
+  Listing offer(out, -1, 2);
+  for (double y : {0.5, -1.0, 2.0, 1.999, -0.999, 3.0, -5.0, 0.5, kInf, -kInf,
+                   std::numeric_limits<double>::quiet_NaN(), -0.0})
+    offer(y);
+  out.flush();
+  EXPECT_EQ(sink.bytes, "0.5\n1.999\n-0.999\n0.5\n-0\n");
+}
+
+TEST(Listing, NothingPassesWhenTheEndsAreReversedOrEqual) {
+  Recorder sink;
+  Writer out(sink);
+  Listing reversed(out, 2, -1);
+  Listing equal(out, 1, 1);
+  for (double y : {-1.0, 0.0, 1.0, 2.0}) {
+    reversed(y);
+    equal(y);
+  }
+  out.flush();
+  EXPECT_EQ(sink.bytes, "");
+}
+
+}  // namespace
+}  // namespace sweep::console

@@ -1,0 +1,142 @@
+#include "console/reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace sweep::console {
+namespace {
+
+// Serves the chunks one per read; -1 stands for a read error.
+struct Chunks final : Input {
+  explicit Chunks(std::vector<std::string> c, bool fail_at_end = false)
+      : chunks(std::move(c)), error_at_end(fail_at_end) {}
+  std::ptrdiff_t read(std::span<char> into) override {
+    ++reads;
+    if (next == chunks.size()) return error_at_end ? -1 : 0;
+    const std::string& c = chunks[next++];
+    EXPECT_LE(c.size(), into.size());
+    std::memcpy(into.data(), c.data(), c.size());
+    return static_cast<std::ptrdiff_t>(c.size());
+  }
+  std::vector<std::string> chunks;
+  bool error_at_end;
+  std::size_t next = 0;
+  int reads = 0;
+};
+
+std::vector<std::string> all_tokens(TokenReader& r) {
+  std::vector<std::string> out;
+  std::string_view t;
+  while (r.next(t) == TokenReader::Status::token)
+    out.emplace_back(t);
+  return out;
+}
+
+TEST(TokenReader, SplitsOnEveryKindOfWhitespace) {
+  Chunks in({" 6\t0\r\n6\v0\f1 \n\n 0"});
+  TokenReader r(in);
+  EXPECT_EQ(all_tokens(r), (std::vector<std::string>{"6", "0", "6", "0", "1", "0"}));
+}
+
+TEST(TokenReader, JoinsATokenSplitAcrossReads) {
+  Chunks in({"12", "3.", "5e", "1 7", "", "8"});
+  TokenReader r(in);
+  // An empty read is the end of the input: nothing is read after it.
+  EXPECT_EQ(all_tokens(r), (std::vector<std::string>{"123.5e1", "7"}));
+  EXPECT_EQ(in.reads, 5);
+}
+
+TEST(TokenReader, ReadsNoFurtherThanTheTokenNeeds) {
+  Chunks in({"6\n", "0 6\n"});
+  TokenReader r(in);
+  std::string_view t;
+  ASSERT_EQ(r.next(t), TokenReader::Status::token);
+  EXPECT_EQ(t, "6");
+  EXPECT_EQ(in.reads, 1);  // the line break ended the token: no wait for the next line
+  ASSERT_EQ(r.next(t), TokenReader::Status::token);
+  ASSERT_EQ(r.next(t), TokenReader::Status::token);
+  EXPECT_EQ(t, "6");
+  EXPECT_EQ(in.reads, 2);
+}
+
+TEST(TokenReader, SkipsAByteOrderMarkAtTheStartOnly) {
+  const struct {
+    std::vector<std::string> chunks;
+    std::vector<std::string> tokens;
+  } cases[] = {
+      {{"\xEF\xBB\xBF"
+        "6 0"},
+       {"6", "0"}},
+      {{"\xEF", "\xBB",
+        "\xBF"
+        "6"},
+       {"6"}},
+      {{"\xEF\xBB\xBF"}, {}},
+      {{"6 \xEF\xBB\xBF"
+        "0"},
+       {"6",
+        "\xEF\xBB\xBF"
+        "0"}},
+      {{"\xEF\xBB"
+        "6"},
+       {"\xEF\xBB"
+        "6"}},
+      {{" \xEF\xBB\xBF"
+        "6"},
+       {"\xEF\xBB\xBF"
+        "6"}},
+  };
+  for (const auto& c : cases) {
+    Chunks in(c.chunks);
+    TokenReader r(in);
+    EXPECT_EQ(all_tokens(r), c.tokens);
+  }
+}
+
+TEST(TokenReader, AShortFirstLineIsNotHeldForTheMark) {
+  Chunks in({"6\n", "0\n"});
+  TokenReader r(in);
+  std::string_view t;
+  ASSERT_EQ(r.next(t), TokenReader::Status::token);
+  EXPECT_EQ(in.reads, 1);
+}
+
+TEST(TokenReader, EndAndError) {
+  Chunks empty({});
+  TokenReader at_end(empty);
+  std::string_view t;
+  EXPECT_EQ(at_end.next(t), TokenReader::Status::end);
+  EXPECT_EQ(empty.reads, 1);
+
+  Chunks spaces({"  \n\t"});
+  TokenReader blank(spaces);
+  EXPECT_EQ(blank.next(t), TokenReader::Status::end);
+
+  Chunks failing({"6 "}, true);
+  TokenReader broken(failing);
+  EXPECT_EQ(broken.next(t), TokenReader::Status::token);
+  EXPECT_EQ(broken.next(t), TokenReader::Status::error);
+}
+
+TEST(TokenReader, CutsAnOverlongToken) {
+  Chunks in({std::string(TokenReader::kMaxToken - 1, '1'), "22", " 3"});
+  TokenReader r(in);
+  std::string_view t;
+  ASSERT_EQ(r.next(t), TokenReader::Status::token);
+  EXPECT_TRUE(r.overlong());
+  EXPECT_EQ(t.size(), TokenReader::kMaxToken);
+
+  Chunks fits({std::string(TokenReader::kMaxToken, '1'), " 3"});
+  TokenReader exact(fits);
+  ASSERT_EQ(exact.next(t), TokenReader::Status::token);
+  EXPECT_FALSE(exact.overlong());
+  EXPECT_EQ(t.size(), TokenReader::kMaxToken);
+  ASSERT_EQ(exact.next(t), TokenReader::Status::token);
+  EXPECT_EQ(t, "3");
+}
+
+}  // namespace
+}  // namespace sweep::console

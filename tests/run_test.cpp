@@ -1,0 +1,189 @@
+#include "run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cp1251.hpp"
+#include "fake_host.hpp"
+
+namespace sweep {
+namespace {
+
+using testing::cp1251;
+using testing::FakeHost;
+using testing::prompts;
+
+const std::string kFirst = "6 0 6 0 1 0 0 0 1 1 1\n";
+
+std::string listing(std::string_view lines) {
+  return prompts(6) + cp1251(testing::kHeader) + std::string(lines);
+}
+
+TEST(Run, FirstWorkedExampleByteForByte) {
+  FakeHost host(kFirst);
+  EXPECT_EQ(run(host), 0);
+  EXPECT_EQ(host.out(), listing("2.5\n0.75\n"));
+  EXPECT_EQ(host.err(), "");
+  EXPECT_EQ(host.locale_calls, 1);
+  EXPECT_EQ(host.pauses, 1);
+  EXPECT_EQ(host.out_at_pause, host.out().size());  // everything is on screen before the pause
+  EXPECT_EQ(host.waits(), 0);
+}
+
+TEST(Run, Listings) {
+  const struct {
+    const char* input;
+    const char* lines;
+  } cases[] = {
+      {"5 0 5 0 1 0 0 0 0 1 2", "4\n3\n"},
+      {"6 6 0 0 1 0 0 0 1 1 1", ""},  // xn below x1: nothing lies between
+      {"6 3 3 0 1 0 0 0 1 1 1", ""},  // x1 = xn: NaNs only
+      {"1 0 6 0 1 0 0 0 1 1 1", ""},
+      {"3 0 6 0 1 0 0 0 1 1 1", ""},
+      {"6 -1e300 1e300 1 0 0 0 0 0 1e300 1e300", ""},  // infinities and NaNs are dropped
+  };
+  for (const auto& c : cases) {
+    FakeHost host(std::string(c.input) + "\n");
+    EXPECT_EQ(run(host), 0) << c.input;
+    EXPECT_EQ(host.out(), listing(c.lines)) << c.input;
+    EXPECT_EQ(host.err(), "") << c.input;
+  }
+}
+
+TEST(Run, EachPromptIsOnScreenBeforeItsRead) {
+  FakeHost host(std::vector<std::string>{"6\n", "0 6\n", "0 1\n", "0 0\n", "0 1\n", "1 1\n"});
+  EXPECT_EQ(run(host), 0);
+  const std::vector<std::size_t> reads = host.out_at_reads();
+  ASSERT_EQ(reads.size(), 6u);
+  for (std::size_t k = 0; k < 6; ++k)
+    EXPECT_EQ(reads[k], prompts(k + 1).size()) << k;
+  EXPECT_EQ(host.waits(), 0);
+}
+
+TEST(Run, AllValuesOnOneLineNeedOneRead) {
+  FakeHost host(kFirst);
+  EXPECT_EQ(run(host), 0);
+  EXPECT_EQ(host.out_at_reads(), std::vector<std::size_t>{prompts(1).size()});
+}
+
+TEST(Run, WindowsLineEndsAndAByteOrderMark) {
+  FakeHost host(
+      "\xEF\xBB\xBF"
+      "6\r\n0 6\r\n0 1\r\n0 0\r\n0 1\r\n1 1\r\n");
+  EXPECT_EQ(run(host), 0);
+  EXPECT_EQ(host.out(), listing("2.5\n0.75\n"));
+}
+
+// Messages as the user reads them, after "sweep: ".
+const char* const kNames[] = {
+    "число узлов",
+    "левая граница отрезка",
+    "правая граница отрезка",
+    "первый коэффициент краевой функции A",
+    "второй коэффициент краевой функции A",
+    "угловой коэффициент прямой p(x)",
+    "начальная ордината прямой p(x)",
+    "угловой коэффициент прямой q(x)",
+    "начальная ордината прямой q(x)",
+    "угловой коэффициент прямой f(x)",
+    "начальная ордината прямой f(x)",
+};
+
+// The prompts written before value k is read: prompt 1 for N, then one per pair.
+std::size_t prompts_before(std::size_t k) {
+  return k == 0 ? 1 : 1 + (k + 1) / 2;
+}
+
+void expect_failure(FakeHost& host, std::size_t value, const std::string& message) {
+  EXPECT_EQ(run(host), 1);
+  EXPECT_EQ(host.err(), cp1251("sweep: " + message + "\n"));
+  EXPECT_EQ(host.out(), prompts(prompts_before(value)));  // no header, nothing asked after
+  EXPECT_EQ(host.pauses, 1);
+  EXPECT_EQ(host.err_at_pause, host.err().size());  // the message comes before the pause
+}
+
+TEST(Run, NamesTheValueThatIsNoNumber) {
+  const std::string valid[] = {"6", "0", "6", "0", "1", "0", "0", "0", "1", "1", "1"};
+  for (std::size_t k = 0; k < 11; ++k) {
+    std::string input;
+    for (std::size_t i = 0; i < k; ++i)
+      input += valid[i] + " ";
+    SCOPED_TRACE(k);
+    FakeHost bad(input + "x1\n");
+    expect_failure(bad, k, std::string(kNames[k]) + ": «x1» — не число");
+    FakeHost missing(input);
+    expect_failure(missing, k, std::string("ввод закончился, не введено значение: ") + kNames[k]);
+  }
+}
+
+TEST(Run, BadInputMessages) {
+  const struct {
+    const char* input;
+    std::size_t value;
+    const char* message;
+  } cases[] = {
+      {"abc", 0, "число узлов: «abc» — не число"},
+      {"6.5", 0, "число узлов: «6.5» — не целое число: нужны цифры без точки и показателя степени"},
+      {"1e3", 0, "число узлов: «1e3» — не целое число: нужны цифры без точки и показателя степени"},
+      {"0", 0, "число узлов: «0» — должно быть от 1 до 2147483647"},
+      {"-6", 0, "число узлов: «-6» — должно быть от 1 до 2147483647"},
+      {"2147483648", 0, "число узлов: «2147483648» — должно быть от 1 до 2147483647"},
+      {"2147483647", 0,
+       "число узлов: «2147483647» — не хватает памяти для таблиц узлов: нужно 131072 МиБ"},
+      {"6 0,5", 1, "левая граница отрезка: «0,5» — не число; дробную часть отделяйте точкой: 0.5"},
+      {"6 0 1e400", 2,
+       "правая граница отрезка: «1e400» — по модулю больше наибольшего числа double, 1.79769e+308"},
+      {"6 0 6 0 1 0 0 0 1 -1e400", 9,
+       "угловой коэффициент прямой f(x): «-1e400» — по модулю больше наибольшего числа double, "
+       "1.79769e+308"},
+      {"6 0 6 0 1 0 0 0 1 1 inf", 10, "начальная ордината прямой f(x): «inf» — не число"},
+      {"6 0 6 nan", 3, "первый коэффициент краевой функции A: «nan» — не число"},
+      {"6 0 6 0 0x1", 4, "второй коэффициент краевой функции A: «0x1» — не число"},
+      {"6 0 \x01\x1b[2J", 2, "правая граница отрезка: «??[2J» — не число"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    FakeHost host(std::string(c.input) + "\n");
+    host.memory = 1ull << 34;  // 16 GiB
+    expect_failure(host, c.value, c.message);
+  }
+}
+
+TEST(Run, TablesThatDoNotFitAreRefusedBeforeTheSecondPrompt) {
+  FakeHost host("1000 0 6 0 1 0 0 0 1 1 1\n");
+  host.memory = 8 * (8 * 1000 + 1) - 1;
+  expect_failure(host, 0, "число узлов: «1000» — не хватает памяти для таблиц узлов: нужно 1 МиБ");
+
+  FakeHost fits("1000 0 6 0 1 0 0 0 1 1 1\n");
+  fits.memory = 8 * (8 * 1000 + 1);
+  EXPECT_EQ(run(fits), 0);
+}
+
+TEST(Run, ALongTokenIsQuotedShort) {
+  FakeHost host("6 " + std::string(100, '7') + "x\n");
+  expect_failure(host, 1, "левая граница отрезка: «" + std::string(40, '7') + "…» — не число");
+}
+
+TEST(Run, OutputThatCannotBeWrittenFailsTheRun) {
+  for (int from : {0, 1, 6}) {
+    SCOPED_TRACE(from);
+    FakeHost host(kFirst);
+    host.fail_output_from(from);
+    EXPECT_EQ(run(host), 1);
+    EXPECT_EQ(host.err(), cp1251("sweep: ошибка записи в стандартный вывод\n"));
+    EXPECT_EQ(host.err_at_pause, host.err().size());
+  }
+}
+
+TEST(Run, BadInputAndLostOutputAreBothReported) {
+  FakeHost host("abc\n");
+  host.fail_output_from(0);
+  EXPECT_EQ(run(host), 1);
+  EXPECT_EQ(host.err(), cp1251("sweep: число узлов: «abc» — не число\n"
+                               "sweep: ошибка записи в стандартный вывод\n"));
+}
+
+}  // namespace
+}  // namespace sweep
