@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -168,7 +169,9 @@ class Child {
 // Starts the program with exactly the given environment and standard streams.
 // With a terminal of its own it leads a new session with `in` as its controlling
 // terminal, as in a login.
-pid_t start(const std::vector<std::string>& env, int in, int out, int err, bool own_terminal) {
+// A limit on its address space, when given, makes large allocations fail.
+pid_t start(const std::vector<std::string>& env, int in, int out, int err, bool own_terminal,
+            rlim_t address_space = RLIM_INFINITY) {
   std::vector<char*> envp;
   for (const std::string& e : env)
     envp.push_back(const_cast<char*>(e.c_str()));
@@ -193,6 +196,10 @@ pid_t start(const std::vector<std::string>& env, int in, int out, int err, bool 
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (address_space != RLIM_INFINITY) {
+    const rlimit limit{address_space, address_space};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+  }
   ::execve(SWEEP_BINARY, argv, envp.data());
   ::_exit(127);
 }
@@ -212,11 +219,12 @@ struct Outcome {
 
 // Runs the program with `input` on a pipe and its output read from pipes, or
 // written to `out_to` when that is given.
-Outcome run_piped(std::string_view input, const char* locale, int out_to = -1) {
+Outcome run_piped(std::string_view input, const char* locale, int out_to = -1,
+                  rlim_t address_space = RLIM_INFINITY) {
   std::signal(SIGPIPE, SIG_IGN);  // a program that stops reading early gives EPIPE here
   Pipe in = make_pipe(), out = make_pipe(), err = make_pipe();
   Child child(start(environment(locale), in.read.get(), out_to >= 0 ? out_to : out.write.get(),
-                    err.write.get(), false));
+                    err.write.get(), false, address_space));
   in.read.reset();
   out.write.reset();
   err.write.reset();
@@ -340,6 +348,24 @@ TEST_P(PipedBadInput, FailsWithOneLineOnStderrAndNoValues) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, PipedBadInput,
                          testing::Values("abc\n", "0\n", "6 0,5\n", "", "6 0 6 0 1 0 0 0 1 1\n"));
+
+// Tables of 8N + 1 doubles that the machine cannot give: refused right after N,
+// with a message, before the second prompt. 2147483647 needs 128 GiB, more than
+// the machine has; 100000000 needs 6 GiB, more than a 1 GiB address space allows.
+TEST(PipedMemory, TablesThatCannotBeHadAreRefusedRightAfterN) {
+  const struct {
+    const char* input;
+    rlim_t address_space;
+  } cases[] = {{"2147483647 0 6 0 1 0 0 0 1 1 1\n", RLIM_INFINITY},
+               {"100000000 0 6 0 1 0 0 0 1 1 1\n", rlim_t{1} << 30}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const Outcome r = run_piped(c.input, "C", -1, c.address_space);
+    EXPECT_EQ(how_ended(r.status), "exit 1");
+    EXPECT_EQ(r.out, cp1251(kAskNodes));
+    EXPECT_TRUE(contains(r.err, cp1251("не хватает памяти"))) << r.err;
+  }
+}
 
 // Output that cannot be written ----------------------------------------------
 
