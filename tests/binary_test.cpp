@@ -2,7 +2,6 @@
 // device and on a pseudo-terminal, the way a user or a script runs it.
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <locale.h>
 #include <poll.h>
 #include <pty.h>
@@ -28,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "cp1251.hpp"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -36,40 +37,22 @@ using Clock = std::chrono::steady_clock;
 // How long any one run may take before it counts as hung and is killed.
 constexpr auto kRunLimit = 10s;
 
+using sweep::testing::cp1251;
+
 // What the program says, as UTF-8; the tests turn it into the bytes expected.
-constexpr std::string_view kAskNodes = "Введите число узлов: ";
-constexpr std::string_view kAskF =
-    "Введите угловой коэффициент и начальную ординату третьей прямой аппроксимированной функции "
-    "f(x)\n";
-const std::string kPrompts =
-    std::string(kAskNodes) + "Введите границы отрезка\n" +
-    "Введите коэффициенты для получения краевой функции A\n" +
-    "Введите угловой коэффициент и начальную ординату первой прямой аппроксимированной функции "
-    "p(x)\n" +
-    "Введите угловой коэффициент и начальную ординату второй прямой аппроксимированной функции "
-    "q(x)\n" +
-    std::string(kAskF);
-constexpr std::string_view kHeader = "Значения y, удовлетворяющие условию: \n";
+constexpr std::string_view kAskNodes = sweep::testing::kPrompts[0];
+constexpr std::string_view kAskF = sweep::testing::kPrompts[5];
+constexpr std::string_view kHeader = sweep::testing::kHeader;
 constexpr std::string_view kPause = "Для продолжения нажмите любую клавишу . . . ";
+const std::string kPrompts = [] {
+  std::string all;
+  for (std::string_view prompt : sweep::testing::kPrompts)
+    all += prompt;
+  return all;
+}();
 
 constexpr std::string_view kWorkedExample = "6 0 6 0 1 0 0 0 1 1 1\n";
 constexpr std::string_view kWorkedValues = "2.5\n0.75\n";
-
-// Text in Windows-1251, converted by the C library rather than by the program.
-std::string cp1251(std::string_view utf8) {
-  const iconv_t cd = iconv_open("CP1251", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no UTF-8 to CP1251 iconv");
-  std::string out(utf8.size(), '\0');  // never longer than the UTF-8
-  char* src = const_cast<char*>(utf8.data());
-  std::size_t left = utf8.size();
-  char* dst = out.data();
-  std::size_t room = out.size();
-  const bool failed = iconv(cd, &src, &left, &dst, &room) == static_cast<std::size_t>(-1);
-  iconv_close(cd);
-  if (failed || left != 0) throw std::runtime_error("not Windows-1251 text: " + std::string(utf8));
-  out.resize(out.size() - room);
-  return out;
-}
 
 bool locale_installed(const char* name) {
   const locale_t loc = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr));
