@@ -9,6 +9,7 @@
 
 #include "console/host.hpp"
 #include "console/writer.hpp"
+#include "recorder.hpp"
 
 namespace sweep::testing {
 
@@ -48,17 +49,8 @@ class FakeHost final : public console::Host {
   std::size_t out_at_pause = 0, err_at_pause = 0;
 
  private:
-  struct Sink final : console::Output {
-    bool write(std::string_view b) override {
-      if (fail_from >= 0 && writes++ >= fail_from) return false;
-      bytes += b;
-      return true;
-    }
-    std::string bytes;
-    int writes = 0, fail_from = -1;
-  };
   struct Source final : console::Input {
-    Source(std::vector<std::string> c, const Sink& o) : chunks(std::move(c)), out(o) {}
+    Source(std::vector<std::string> c, const Recorder& o) : chunks(std::move(c)), out(o) {}
     std::ptrdiff_t read(std::span<char> into) override {
       out_at_reads.push_back(out.bytes.size());
       if (next == chunks.size()) {
@@ -76,10 +68,10 @@ class FakeHost final : public console::Host {
     std::size_t next = 0;
     int waits = 0;
     std::vector<std::size_t> out_at_reads;
-    const Sink& out;
+    const Recorder& out;
   };
 
-  Sink out_, err_;
+  Recorder out_, err_;
   Source in_;
 };
 

@@ -5,16 +5,12 @@
 #include <limits>
 #include <string>
 
+#include "recorder.hpp"
+
 namespace sweep::console {
 namespace {
 
-struct Recorder final : Output {
-  bool write(std::string_view b) override {
-    bytes += b;
-    return true;
-  }
-  std::string bytes;
-};
+using testing::Recorder;
 
 TEST(Listing, WritesOnlyValuesStrictlyBetweenTheEnds) {
   constexpr double kInf = std::numeric_limits<double>::infinity();

@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 
+#include "recorder.hpp"
+
 namespace sweep::console {
 namespace {
 
@@ -59,17 +61,7 @@ TEST(Format, MatchesPrintfOnRandomDoubles) {
   }
 }
 
-struct Recorder final : Output {
-  bool write(std::string_view b) override {
-    ++writes;
-    if (fail) return false;
-    bytes += b;
-    return true;
-  }
-  std::string bytes;
-  int writes = 0;
-  bool fail = false;
-};
+using testing::Recorder;
 
 TEST(Writer, HoldsOutputUntilFlushed) {
   Recorder sink;
@@ -107,9 +99,9 @@ TEST(Writer, AFailedWriteStaysFailed) {
   Recorder sink;
   Writer w(sink);
   w.put("lost");
-  sink.fail = true;
+  sink.fail_from = 0;
   EXPECT_FALSE(w.flush());
-  sink.fail = false;
+  sink.fail_from = -1;
   w.put("later");
   EXPECT_FALSE(w.flush());
   EXPECT_FALSE(w.ok());

@@ -15,6 +15,7 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 }  // namespace
 
 TokenReader::Fill TokenReader::fill() {
+  if (at_start_) return skip_bom();
   pos_ = end_ = 0;
   if (ended_) return Fill::end;
   const std::ptrdiff_t n = in_.read(buffer_);
@@ -49,10 +50,6 @@ TokenReader::Fill TokenReader::skip_bom() {
 }
 
 TokenReader::Status TokenReader::next(std::string_view& token) {
-  if (at_start_) {
-    const Fill f = skip_bom();
-    if (f != Fill::data) return f == Fill::end ? Status::end : Status::error;
-  }
   for (;;) {
     while (pos_ < end_ && is_space(buffer_[pos_]))
       ++pos_;

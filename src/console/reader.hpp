@@ -32,7 +32,7 @@ class TokenReader {
 
  private:
   enum class Fill { data, end, error };
-  Fill fill();
+  Fill fill();  // the next bytes into buffer_; the first call goes through skip_bom
   Fill skip_bom();
 
   Input& in_;
