@@ -35,7 +35,7 @@ std::optional<InputError> read_problem(console::Dialogue& dialogue, console::Hos
 
 int run(console::Host& host) {
   host.set_locale();
-  console::Writer out(host.output());
+  console::Writer out(host.output(), host.exponent_digits());
   console::Writer err(host.errors());
   console::Dialogue dialogue(host.input(), out);
 

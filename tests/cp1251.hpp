@@ -1,6 +1,14 @@
 #pragma once
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <stdexcept>
 #include <string>
@@ -8,8 +16,24 @@
 
 namespace sweep::testing {
 
-// UTF-8 text as Windows-1251 bytes, by the C library's converter: an oracle
+// UTF-8 text as Windows-1251 bytes, by the system's converter: an oracle
 // independent of the program's own compile-time conversion.
+#ifdef _WIN32
+inline std::string cp1251(std::string_view utf8) {
+  const int size = static_cast<int>(utf8.size());
+  std::wstring wide(utf8.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, wide.data(), size)));
+  if (size > 0 && wide.empty()) throw std::runtime_error("not UTF-8");
+  std::string out(wide.size(), '\0');
+  BOOL lost = FALSE;
+  out.resize(static_cast<std::size_t>(
+      WideCharToMultiByte(1251, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                          out.data(), static_cast<int>(out.size()), nullptr, &lost)));
+  if (lost) throw std::runtime_error("not convertible to CP1251");
+  return out;
+}
+#else
 inline std::string cp1251(std::string_view utf8) {
   const iconv_t cd = iconv_open("CP1251", "UTF-8");
   if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP1251 converter");
@@ -24,6 +48,7 @@ inline std::string cp1251(std::string_view utf8) {
   out.resize(out.size() - room);
   return out;
 }
+#endif
 
 // The texts of the dialogue as the user reads them.
 inline constexpr std::string_view kPrompts[] = {

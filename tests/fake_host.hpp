@@ -27,6 +27,7 @@ class FakeHost final : public console::Host {
   console::Input& input() override { return in_; }
   console::Output& output() override { return out_; }
   console::Output& errors() override { return err_; }
+  int exponent_digits() override { return exponent_width; }
   bool memory_holds(std::uint64_t bytes) override { return bytes <= memory; }
   std::string typed_text(std::string_view typed) override { return std::string(typed); }
   void pause(console::Writer&) override {
@@ -44,6 +45,7 @@ class FakeHost final : public console::Host {
   void fail_output_from(int n) { out_.fail_from = n; }
 
   std::uint64_t memory = std::numeric_limits<std::uint64_t>::max();
+  int exponent_width = 2;
   int locale_calls = 0;
   int pauses = 0;
   std::size_t out_at_pause = 0, err_at_pause = 0;

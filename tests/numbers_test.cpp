@@ -126,7 +126,8 @@ TEST(ParseReal, FaultLeavesTheValueAlone) {
 // must not follow it.
 TEST(Numbers, IndependentOfARussianLocale) {
   const std::string before = std::setlocale(LC_ALL, nullptr);
-  if (!std::setlocale(LC_ALL, "ru_RU.UTF-8")) GTEST_SKIP() << "locale ru_RU.UTF-8 is not installed";
+  if (!std::setlocale(LC_ALL, "ru_RU.UTF-8") && !std::setlocale(LC_ALL, "Russian"))
+    GTEST_SKIP() << "no Russian locale is installed";
   double v = 0;
   double unused = 0;
   const NumberFault point = parse_real("0.5", v);

@@ -10,8 +10,8 @@ namespace sweep::console {
 
 class Writer;
 
-// What differs from one host to another: the locale, the console's streams and
-// their encoding, the memory there is, and the wait for a key at the end.
+// What differs from one host to another: the locale, the console's streams, their
+// encoding and number format, the memory there is, and the wait for a key at the end.
 class Host {
  public:
   // Sets the locale for all categories; the console's encoding follows from it.
@@ -22,6 +22,10 @@ class Host {
   virtual Input& input() = 0;
   virtual Output& output() = 0;
   virtual Output& errors() = 0;
+
+  // The fewest digits the host's streams write in the exponent of a number in
+  // scientific notation: 2 as in "1e+06", or 3 as in "1e+006".
+  virtual int exponent_digits() = 0;
 
   // Whether a block of this many bytes can be had without endangering the run.
   virtual bool memory_holds(std::uint64_t bytes) = 0;

@@ -22,6 +22,7 @@ class LinuxHost final : public Host {
   Input& input() override { return in_; }
   Output& output() override { return out_; }
   Output& errors() override { return err_; }
+  int exponent_digits() override { return 2; }
   bool memory_holds(std::uint64_t bytes) override;
   std::string typed_text(std::string_view typed) override;
   void pause(Writer& out) override;

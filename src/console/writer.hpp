@@ -14,11 +14,18 @@ namespace sweep::console {
 inline constexpr std::size_t kMaxFormatted = 32;
 char* format_general6(double v, char* first);
 
+// Pads the exponent of a number in [first, last), as format_general6 wrote it, to
+// at least `digits` digits ("1e+06" becomes "1e+006" for 3) and returns the new
+// end. There must be room for the zeros after last.
+char* pad_exponent(char* first, char* last, int digits);
+
 // A buffered writer over an Output. Nothing allocates; a failed write is
-// remembered, and everything after it is dropped.
+// remembered, and everything after it is dropped. Numbers in scientific notation
+// get at least exponent_digits digits in their exponent, as the host's streams write them.
 class Writer {
  public:
-  explicit Writer(Output& sink) : sink_(sink) {}
+  explicit Writer(Output& sink, int exponent_digits = 2)
+      : sink_(sink), exponent_digits_(exponent_digits) {}
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
@@ -31,6 +38,7 @@ class Writer {
 
  private:
   Output& sink_;
+  int exponent_digits_;
   std::size_t used_ = 0;
   bool ok_ = true;
   std::array<char, 1 << 16> buffer_;

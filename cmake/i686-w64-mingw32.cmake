@@ -1,0 +1,26 @@
+# 32-bit Windows on x86, built with Debian's MinGW-w64 cross compiler and run
+# under wine. The POSIX thread model: GoogleTest needs std::mutex.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86)
+
+set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Doubles in SSE2 registers, rounded at every operation as on x86-64, so that the
+# same input gives the same bits on both hosts (the x87 unit would carry 80 bits).
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
+# The C++ runtime linked in: sweep.exe runs on its own.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+find_program(WINE wine REQUIRED)
+# Tests and test discovery run the programs under wine, in a prefix of the build's
+# own, quiet about what it does not implement.
+set(SWEEP_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix")
+set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all "WINEPREFIX=${SWEEP_WINEPREFIX}" "${WINE}")
