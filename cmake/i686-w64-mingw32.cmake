@@ -20,7 +20,9 @@ set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 find_program(WINE wine REQUIRED)
+find_program(WINESERVER wineserver REQUIRED)
 # Tests and test discovery run the programs under wine, in a prefix of the build's
 # own, quiet about what it does not implement.
 set(SWEEP_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix")
-set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all "WINEPREFIX=${SWEEP_WINEPREFIX}" "${WINE}")
+set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all "WINEPREFIX=${SWEEP_WINEPREFIX}" sh
+    "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh")

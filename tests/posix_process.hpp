@@ -1,0 +1,68 @@
+#pragma once
+
+// Starting the built program on a POSIX host: descriptors, children and their
+// environment, for runs on pipes and on a pseudo-terminal.
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sweep::testing {
+
+using Clock = std::chrono::steady_clock;
+
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  ~Fd() { reset(); }
+  int get() const { return fd_; }
+  void reset();
+
+ private:
+  int fd_ = -1;
+};
+
+// A started program; one that is still running when this goes away is killed.
+class Child {
+ public:
+  explicit Child(pid_t pid) : pid_(pid) {}
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child();
+
+  // The wait status, once the program has ended; nothing while it runs.
+  std::optional<int> poll();
+  std::optional<int> wait_until(Clock::time_point deadline);
+
+ private:
+  pid_t pid_;
+  std::optional<int> status_;
+};
+
+// Starts the program with exactly the given environment and standard streams.
+// With a terminal of its own it leads a new session with `in` as its controlling
+// terminal, as in a login. A limit on its address space makes large allocations fail.
+pid_t start(const std::vector<std::string>& env, int in, int out, int err, bool own_terminal,
+            rlim_t address_space = RLIM_INFINITY);
+
+// The environment of a run: the locale, and LOCPATH when locales are looked up
+// somewhere of our own, so that the program finds the locales this test found.
+std::vector<std::string> environment(const char* locale);
+
+// "exit 0", "signal 2": how a wait status says the program ended.
+std::string how_ended(int status);
+
+bool locale_installed(const char* name);
+
+}  // namespace sweep::testing

@@ -1,0 +1,43 @@
+#pragma once
+
+// The built program run as a separate process, its standard streams on pipes,
+// the way a script runs it; and the ways in which what it writes there differs
+// from one host to the other.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sweep::testing {
+
+// How long any one run may take before it counts as hung and is killed.
+inline constexpr std::chrono::seconds kRunLimit{10};
+
+struct Invocation {
+  std::string_view input;           // written to standard input, which is then closed
+  const char* locale = "C";         // the run's LC_ALL, on a host that takes it from there
+  bool output_fails = false;        // standard output cannot be written to
+  std::uint64_t address_space = 0;  // a limit on it in bytes, where the host sets one; 0: none
+};
+
+struct Outcome {
+  std::string ended;  // "exit 0", "signal 2", or "hung" when it was killed
+  std::string out, err;
+};
+
+Outcome run_program(const Invocation& run);
+
+// Text as the program writes it to a file or a pipe on this host: a line break is
+// "\r\n" on Windows.
+std::string as_written(std::string_view text);
+
+// Listed values as written on this host: Windows' streams also give exponents at
+// least three digits ("1e-05" is written "1e-005").
+std::string values_as_written(std::string_view values);
+
+// What a run on pipes writes after everything else: nothing on Linux, where no key
+// can be pressed; on Windows the prompt of the command processor's pause.
+const std::string& pause_prompt();
+
+}  // namespace sweep::testing

@@ -1,0 +1,184 @@
+#include <fcntl.h>
+#include <locale.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include "posix_process.hpp"
+#include "program.hpp"
+
+namespace sweep::testing {
+
+using namespace std::chrono_literals;
+
+void Fd::reset() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+Child::~Child() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+std::optional<int> Child::poll() {
+  if (pid_ <= 0) return status_;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) != pid_) return std::nullopt;
+  pid_ = -1;
+  status_ = status;
+  return status_;
+}
+
+std::optional<int> Child::wait_until(Clock::time_point deadline) {
+  for (;;) {
+    if (auto status = poll()) return status;
+    if (Clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(5ms);
+  }
+}
+
+pid_t start(const std::vector<std::string>& env, int in, int out, int err, bool own_terminal,
+            rlim_t address_space) {
+  std::vector<char*> envp;
+  for (const std::string& e : env)
+    envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(SWEEP_BINARY), nullptr};
+
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid > 0) return pid;
+  // Only async-signal-safe calls from here on.
+  if (own_terminal && (::setsid() < 0 || ::ioctl(in, TIOCSCTTY, 0) != 0)) ::_exit(126);
+  // Out of the way of 0, 1 and 2 first: any of them may be one of these (closed in the runner).
+  int fds[] = {in, out, err};
+  for (int& fd : fds)
+    if ((fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 3)) < 0) ::_exit(126);
+  for (int i = 0; i < 3; ++i)
+    if (::dup2(fds[i], i) < 0) ::_exit(126);
+  // What a shell would hand on: default signal actions, none blocked, whatever
+  // the test runner itself ignores.
+  for (const int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE})
+    std::signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (address_space != RLIM_INFINITY) {
+    const rlimit limit{address_space, address_space};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+  }
+  ::execve(SWEEP_BINARY, argv, envp.data());
+  ::_exit(127);
+}
+
+std::vector<std::string> environment(const char* locale) {
+  std::vector<std::string> env{std::string("LC_ALL=") + locale};
+  if (const char* path = std::getenv("LOCPATH")) env.push_back(std::string("LOCPATH=") + path);
+  return env;
+}
+
+std::string how_ended(int status) {
+  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+  return "status " + std::to_string(status);
+}
+
+bool locale_installed(const char* name) {
+  const locale_t loc = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr));
+  if (loc == static_cast<locale_t>(nullptr)) return false;
+  freelocale(loc);
+  return true;
+}
+
+namespace {
+
+struct Pipe {
+  Fd read, write;
+};
+
+Pipe make_pipe() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+  return {Fd(fds[0]), Fd(fds[1])};
+}
+
+}  // namespace
+
+// Output that cannot be written goes to a full device.
+Outcome run_program(const Invocation& run) {
+  std::signal(SIGPIPE, SIG_IGN);  // a program that stops reading early gives EPIPE here
+  Pipe in = make_pipe(), out = make_pipe(), err = make_pipe();
+  Fd full;
+  if (run.output_fails) {
+    full = Fd(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+    if (full.get() < 0) throw std::runtime_error("cannot open /dev/full");
+  }
+  Child child(start(environment(run.locale), in.read.get(),
+                    run.output_fails ? full.get() : out.write.get(), err.write.get(), false,
+                    run.address_space ? static_cast<rlim_t>(run.address_space) : RLIM_INFINITY));
+  in.read.reset();
+  out.write.reset();
+  err.write.reset();
+  full.reset();
+  if (run.output_fails) out.read.reset();
+
+  // The inputs are far smaller than a pipe holds, so this does not wait for the program.
+  for (std::string_view rest = run.input; !rest.empty();) {
+    const ssize_t n = ::write(in.write.get(), rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the program has stopped reading
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  in.write.reset();
+
+  Outcome result;
+  const Clock::time_point deadline = Clock::now() + kRunLimit;
+  std::vector<std::pair<Fd*, std::string*>> open;
+  if (out.read.get() >= 0) open.emplace_back(&out.read, &result.out);
+  open.emplace_back(&err.read, &result.err);
+  while (!open.empty()) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      result.ended = "hung";
+      return result;
+    }
+    std::vector<pollfd> fds;
+    for (const auto& [fd, text] : open)
+      fds.push_back({fd->get(), POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), static_cast<int>(left)) < 0 && errno != EINTR)
+      throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
+    for (std::size_t i = fds.size(); i-- > 0;) {
+      if (fds[i].revents == 0) continue;
+      char chunk[4096];
+      const ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
+      if (n > 0) {
+        open[i].second->append(chunk, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        open[i].first->reset();
+        open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+  }
+  const std::optional<int> status = child.wait_until(deadline);
+  result.ended = status ? how_ended(*status) : "hung";
+  return result;
+}
+
+const std::string& pause_prompt() {
+  static const std::string none;
+  return none;
+}
+
+}  // namespace sweep::testing

@@ -1,0 +1,124 @@
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+#include "program.hpp"
+
+namespace sweep::testing {
+
+namespace {
+
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(HANDLE h) : h_(h) {}
+  Handle(Handle&& other) noexcept : h_(std::exchange(other.h_, nullptr)) {}
+  Handle& operator=(Handle&& other) noexcept {
+    std::swap(h_, other.h_);
+    return *this;
+  }
+  ~Handle() { reset(); }
+  HANDLE get() const { return h_; }
+  void reset() {
+    if (h_) CloseHandle(h_);
+    h_ = nullptr;
+  }
+
+ private:
+  HANDLE h_ = nullptr;
+};
+
+// A pipe with one end for the child to inherit.
+struct Pipe {
+  Handle read, write;
+};
+
+Pipe make_pipe(bool child_reads) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE r, w;
+  if (!CreatePipe(&r, &w, &inherit, 0)) throw std::runtime_error("CreatePipe failed");
+  SetHandleInformation(child_reads ? w : r, HANDLE_FLAG_INHERIT, 0);
+  return {Handle(r), Handle(w)};
+}
+
+void read_all(Handle from, std::string* into) {
+  char chunk[4096];
+  DWORD n = 0;
+  while (ReadFile(from.get(), chunk, sizeof chunk, &n, nullptr) && n > 0)
+    into->append(chunk, n);
+}
+
+// Runs a command line with its standard streams on pipes. Output that cannot be
+// written goes to a pipe whose reading end is already closed.
+Outcome run_command(std::string command_line, const Invocation& run) {
+  Pipe in = make_pipe(true), out = make_pipe(false), err = make_pipe(false);
+  if (run.output_fails) out.read.reset();
+
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in.read.get();
+  startup.hStdOutput = out.write.get();
+  startup.hStdError = err.write.get();
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                      &startup, &process))
+    throw std::runtime_error("cannot start " + command_line);
+  const Handle child(process.hProcess);
+  CloseHandle(process.hThread);
+  in.read.reset();
+  out.write.reset();
+  err.write.reset();
+
+  Outcome result;
+  std::thread writer([input = run.input, to = std::move(in.write)] {
+    std::string_view rest = input;
+    DWORD n = 0;
+    while (!rest.empty() &&
+           WriteFile(to.get(), rest.data(), static_cast<DWORD>(rest.size()), &n, nullptr) && n > 0)
+      rest.remove_prefix(n);
+  });
+  std::thread out_reader;
+  if (out.read.get()) out_reader = std::thread(read_all, std::move(out.read), &result.out);
+  std::thread err_reader(read_all, std::move(err.read), &result.err);
+
+  const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(kRunLimit).count();
+  if (WaitForSingleObject(child.get(), static_cast<DWORD>(limit)) != WAIT_OBJECT_0) {
+    TerminateProcess(child.get(), 1);
+    WaitForSingleObject(child.get(), INFINITE);
+    result.ended = "hung";
+  }
+  writer.join();
+  if (out_reader.joinable()) out_reader.join();
+  err_reader.join();
+  DWORD code = 0;
+  if (result.ended.empty() && GetExitCodeProcess(child.get(), &code))
+    result.ended = "exit " + std::to_string(code);
+  return result;
+}
+
+}  // namespace
+
+Outcome run_program(const Invocation& run) {
+  return run_command(SWEEP_BINARY, run);
+}
+
+// Whatever the command processor writes for "pause" when no key can come: the
+// test finds out rather than assumes, since its words follow the system's language.
+const std::string& pause_prompt() {
+  static const std::string prompt = [] {
+    char shell[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableA("ComSpec", shell, sizeof shell);
+    const std::string command = (n > 0 && n < sizeof shell ? std::string(shell) : "cmd.exe");
+    return run_command(command + " /c pause", Invocation{}).out;
+  }();
+  return prompt;
+}
+
+}  // namespace sweep::testing

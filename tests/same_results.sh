@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Feeds each input of a table to the Linux and the Windows build of the program
+# and requires the same exit status and the same bytes on both streams, once the
+# Windows output is read back as Linux writes it: "\n" for "\r\n", two exponent
+# digits where they suffice, and without the command processor's pause prompt.
+#   same_results.sh LINUX_PROGRAM WINDOWS_PROGRAM CASES   (wine runs the second)
+set -uo pipefail
+linux=$1 windows=$2 cases=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+pause=$(wine cmd /c pause </dev/null)
+
+# Windows output as Linux writes it.
+as_linux() {
+  local text
+  text=$(tr -d '\r' <"$1"; printf x)
+  text=${text%x}
+  text=${text%"$pause"}
+  printf '%s' "$text" | sed -E 's/^(-?[0-9.]+e[+-])0([0-9]{2})$/\1\2/'
+}
+
+failures=0 count=0
+while IFS= read -r line; do
+  [[ -z $line || $line == \#* ]] && continue
+  count=$((count + 1))
+  printf '%b' "$line" >"$work/in"
+  "$linux" <"$work/in" >"$work/linux.out" 2>"$work/linux.err"
+  linux_status=$?
+  wine "$windows" <"$work/in" >"$work/windows.out" 2>"$work/windows.err"
+  windows_status=$?
+  as_linux "$work/windows.out" >"$work/windows.out.read"
+  as_linux "$work/windows.err" >"$work/windows.err.read"
+  if grep -qE 'e[+-][0-9]{2}.?$' "$work/windows.out"; then
+    failures=$((failures + 1))
+    echo "two exponent digits from Windows on: $line"
+  elif [[ $linux_status != "$windows_status" ]] ||
+    ! cmp -s "$work/linux.out" "$work/windows.out.read" ||
+    ! cmp -s "$work/linux.err" "$work/windows.err.read"; then
+    failures=$((failures + 1))
+    echo "differ on: $line (exit $linux_status on Linux, $windows_status on Windows)"
+    diff <(iconv -f CP1251 -t UTF-8 "$work/linux.out") \
+      <(iconv -f CP1251 -t UTF-8 "$work/windows.out.read") | head -5
+    diff <(iconv -f CP1251 -t UTF-8 "$work/linux.err") \
+      <(iconv -f CP1251 -t UTF-8 "$work/windows.err.read") | head -5
+  fi
+done <"$cases"
+
+echo "$count inputs, $failures answered differently"
+((count > 0 && failures == 0))
