@@ -52,6 +52,14 @@ TEST(Run, Listings) {
   }
 }
 
+// The listing writes exponents as wide as the host's streams do.
+TEST(Run, ListsWithTheHostsExponentWidth) {
+  FakeHost host("10 -1e-5 1e-5 1 1 0 0 0 0.1 0 1e-9\n");
+  host.exponent_width = 3;
+  EXPECT_EQ(run(host), 0);
+  EXPECT_EQ(host.out(), listing("-1e-005\n-1e-005\n1e-005\n1e-005\n-1e-005\n-1e-005\n1e-005\n"));
+}
+
 TEST(Run, EachPromptIsOnScreenBeforeItsRead) {
   FakeHost host(std::vector<std::string>{"6\n", "0 6\n", "0 1\n", "0 0\n", "0 1\n", "1 1\n"});
   EXPECT_EQ(run(host), 0);

@@ -95,6 +95,35 @@ TEST(Writer, KeepsOrderPastTheBuffer) {
   EXPECT_GT(sink.writes, 2);
 }
 
+// A host whose streams write three exponent digits gets them; fixed notation and
+// exponents that already have three are left alone.
+TEST(Writer, WidensExponentsToTheHostsWidth) {
+  const struct {
+    double value;
+    const char* two;
+    const char* three;
+  } cases[] = {
+      {1e6, "1e+06", "1e+006"},
+      {-1.5e-7, "-1.5e-07", "-1.5e-007"},
+      {1.23457e-5, "1.23457e-05", "1.23457e-005"},
+      {1e100, "1e+100", "1e+100"},
+      {-4.94066e-324, "-4.94066e-324", "-4.94066e-324"},
+      {123456, "123456", "123456"},
+      {0.0001, "0.0001", "0.0001"},
+      {-0.0, "-0", "-0"},
+  };
+  for (const auto& c : cases) {
+    for (const int digits : {2, 3}) {
+      Recorder sink;
+      Writer w(sink, digits);
+      w.put(c.value);
+      w.put("\n");
+      EXPECT_TRUE(w.flush());
+      EXPECT_EQ(sink.bytes, std::string(digits == 2 ? c.two : c.three) + "\n") << digits;
+    }
+  }
+}
+
 TEST(Writer, AFailedWriteStaysFailed) {
   Recorder sink;
   Writer w(sink);
