@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The Windows build on a console: wine gives a program started on a terminal a
+# console, and shows what it writes there in the terminal's character set. Texts
+# written through the console's wide-character interface arrive as UTF-8; the
+# Windows-1251 bytes themselves would not.
+#   windows_console.sh WINDOWS_PROGRAM   (wine runs it; needs script(1))
+set -uo pipefail
+program=$1
+work=$(mktemp -d)
+trap 'exec 3>&-; kill "$session" 2>/dev/null; rm -rf "$work"' EXIT
+export LC_ALL=C.UTF-8
+
+mkfifo "$work/keys"
+script -qec "wine '$program'" /dev/null <"$work/keys" >"$work/screen" 2>&1 &
+session=$!
+exec 3>"$work/keys"
+
+# Waits until the screen shows the text, for at most ten seconds.
+shows() {
+  for _ in $(seq 100); do
+    grep -qF "$1" "$work/screen" && return 0
+    sleep 0.1
+  done
+  echo "the console never showed: $1"
+  iconv -f UTF-8 -t UTF-8 -c "$work/screen" | tr -d '\033' | head -c 2000
+  exit 1
+}
+
+shows 'Введите число узлов:'
+printf '6 0 6 0 1 0 0 0 1 1 1\r' >&3
+shows 'Значения y, удовлетворяющие условию:'
+shows '0.75'
+sleep 0.3
+if ! kill -0 "$session" 2>/dev/null; then
+  echo "the program did not wait for a key"
+  exit 1
+fi
+printf 'k' >&3
+for _ in $(seq 100); do
+  kill -0 "$session" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$session" 2>/dev/null; then
+  echo "the program did not end after a key at the pause"
+  exit 1
+fi
+wait "$session"
+status=$?
+if grep -qF "$(printf 'Введите' | iconv -f UTF-8 -t CP1251)" "$work/screen"; then
+  echo "Windows-1251 bytes reached the console"
+  exit 1
+fi
+echo "the console showed the texts; exit $status"
+((status == 0))
