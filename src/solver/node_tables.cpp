@@ -15,7 +15,7 @@ namespace {
 // part of a run. Such blocks start on a huge-page boundary and are advised to use
 // huge pages where the host has them: one fault per 2 MiB.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
-constexpr std::size_t kLargeBlock = 4 * kHugePage;
+constexpr std::size_t kLargeBlock = kHugePage;
 
 void advise_huge_pages([[maybe_unused]] double* block, [[maybe_unused]] std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
