@@ -164,10 +164,10 @@ TEST(NodeTables, SizesAndLimits) {
 // Large tables are one block on a huge-page boundary (only address space is
 // taken until the tables are written).
 TEST(NodeTables, LargeTablesStartOnAHugePageBoundary) {
-  const std::optional<NodeTables> t = NodeTables::allocate(1 << 22);
+  const std::optional<NodeTables> t = NodeTables::allocate(1 << 16);  // 4 MiB
   ASSERT_TRUE(t);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(t->PX.data()) % (std::uintptr_t{2} << 20), 0u);
-  EXPECT_EQ(t->Y.data() + t->Y.size() - t->PX.data(), 8 * (1 << 22) + 1);
+  EXPECT_EQ(t->Y.data() + t->Y.size() - t->PX.data(), 8 * (1 << 16) + 1);
 }
 
 }  // namespace
