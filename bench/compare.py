@@ -77,6 +77,8 @@ def whole_runs(args):
               f"peak RSS {peaks[name] / 2**20:8.1f} MiB")
     print(f"  bound 64 N + 8 MiB = {bound / 2**20:.1f} MiB; sweep within it: "
           f"{peaks['sweep'] <= bound}")
+    if not os.access(GNU_TIME, os.X_OK):
+        print(f"  ({GNU_TIME} not found: the peaks include this interpreter's own pages)")
     if same is not None:
         ratio = statistics.median(times["sweep"]) / statistics.median(times["baseline"])
         print(f"  ratio sweep / baseline: {ratio:.3f}; outputs identical: {same}")
