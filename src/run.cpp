@@ -33,7 +33,7 @@ std::optional<InputError> read_problem(console::Dialogue& dialogue, console::Hos
 
 }  // namespace
 
-int run(console::Host& host) {
+int run(console::Host& host, console::PutValue put) {
   host.set_locale();
   console::Writer out(host.output(), host.exponent_digits());
   console::Writer err(host.errors());
@@ -46,7 +46,7 @@ int run(console::Host& host) {
     console::write_header(out);
     const double A = solver::seed_and_series(p, *tables);
     solver::forward_sweep(p, A, *tables);
-    solver::back_substitute(p, *tables, console::Listing(out, p.x1, p.xn));
+    solver::back_substitute(p, *tables, console::Listing(out, p.x1, p.xn, put));
   }
 
   // Whatever went wrong is said before the pause, while the console still shows it.

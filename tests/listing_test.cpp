@@ -37,5 +37,22 @@ TEST(Listing, NothingPassesWhenTheEndsAreReversedOrEqual) {
   EXPECT_EQ(sink.bytes, "");
 }
 
+// Values listed through another way of writing keep the filter and the order.
+TEST(Listing, AnotherWayOfWritingGetsTheSameValues) {
+  static std::string seen;
+  seen.clear();
+  Recorder sink;
+  Writer out(sink);
+  Listing offer(out, -1, 2, [](Writer& w, double y) {
+    w.put("<");
+    seen += std::to_string(y) + " ";
+  });
+  for (double y : {0.5, -1.0, 2.0, 1.5, std::numeric_limits<double>::quiet_NaN(), -0.5})
+    offer(y);
+  out.flush();
+  EXPECT_EQ(seen, "0.500000 1.500000 -0.500000 ");
+  EXPECT_EQ(sink.bytes, "<<<");
+}
+
 }  // namespace
 }  // namespace sweep::console

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "solver/node_tables.hpp"
@@ -158,6 +159,15 @@ TEST(NodeTables, SizesAndLimits) {
     EXPECT_EQ(table.size(), 3u);
   EXPECT_EQ(t->Y.size(), 4u);
   EXPECT_EQ(t->Y.data() + 4 - t->PX.data(), 8 * 3 + 1);  // one block, no overlap
+}
+
+// Large tables are one block on a huge-page boundary (only address space is
+// taken until the tables are written).
+TEST(NodeTables, LargeTablesStartOnAHugePageBoundary) {
+  const std::optional<NodeTables> t = NodeTables::allocate(1 << 16);  // 4 MiB
+  ASSERT_TRUE(t);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(t->PX.data()) % (std::uintptr_t{2} << 20), 0u);
+  EXPECT_EQ(t->Y.data() + t->Y.size() - t->PX.data(), 8 * (1 << 16) + 1);
 }
 
 }  // namespace

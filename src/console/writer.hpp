@@ -10,7 +10,8 @@ namespace sweep::console {
 
 // Writes v as the streams' default floating-point format does (printf's %.6g:
 // 2.5, 0.75, 123457, 1e+06, 1e-05, -0) and returns the end of what it wrote.
-// first must have room for kMaxFormatted bytes. Independent of the locale.
+// first must have room for kMaxFormatted bytes, which it may use as scratch
+// space past the returned end. Independent of the locale.
 inline constexpr std::size_t kMaxFormatted = 32;
 char* format_general6(double v, char* first);
 

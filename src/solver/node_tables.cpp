@@ -3,9 +3,25 @@
 #include <limits>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace sweep::solver {
 
 namespace {
+
+// Tables of a large N take one page fault per 4 KiB page on first touch, a large
+// part of a run. Such blocks start on a huge-page boundary and are advised to use
+// huge pages where the host has them: one fault per 2 MiB.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kLargeBlock = kHugePage;
+
+void advise_huge_pages([[maybe_unused]] double* block, [[maybe_unused]] std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  madvise(block, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);  // refused: only slower
+#endif
+}
 
 // Seven tables of N entries and Y of N + 1, in one block.
 std::optional<std::size_t> doubles_for(std::int32_t N) {
@@ -27,9 +43,14 @@ std::optional<std::size_t> NodeTables::bytes_for(std::int32_t N) {
 std::optional<NodeTables> NodeTables::allocate(std::int32_t N) {
   const auto count = doubles_for(N);
   if (!count) return std::nullopt;
+  const std::size_t bytes = *count * sizeof(double);
+  const bool aligned = bytes >= kLargeBlock;
   NodeTables t;
-  t.storage_.reset(new (std::nothrow) double[*count]);
+  t.storage_ = {aligned ? new (std::align_val_t{kHugePage}, std::nothrow) double[*count]
+                        : new (std::nothrow) double[*count],
+                Release{aligned}};
   if (!t.storage_) return std::nullopt;
+  if (aligned) advise_huge_pages(t.storage_.get(), bytes);
 
   const auto n = static_cast<std::size_t>(N);
   double* next = t.storage_.get();
@@ -39,6 +60,13 @@ std::optional<NodeTables> NodeTables::allocate(std::int32_t N) {
   }
   t.Y = {next, n + 1};
   return t;
+}
+
+void NodeTables::Release::operator()(double* block) const {
+  if (aligned)
+    ::operator delete[](block, std::align_val_t{kHugePage});
+  else
+    delete[] block;
 }
 
 }  // namespace sweep::solver

@@ -22,7 +22,12 @@ class NodeTables {
   std::span<double> PX, QX, FX, CX, DX, MX, NX, Y;
 
  private:
-  std::unique_ptr<double[]> storage_;
+  // Gives the block back as it was had: large ones are aligned to huge pages.
+  struct Release {
+    bool aligned;
+    void operator()(double* block) const;
+  };
+  std::unique_ptr<double[], Release> storage_;
 };
 
 }  // namespace sweep::solver

@@ -13,9 +13,14 @@ void forward_sweep(const Problem& p, double A, NodeTables& t) {
   // c3 stands for FX[0] here.
   CX[0] = g / (MX[0] * g + NX[0] * p.a2);
   DX[0] = ((NX[0] * A) * h) / g + (h * p.c3) * h;
+  // CX[i-1] and DX[i-1] are carried rather than read back from the tables,
+  // which would lengthen each step of the chain.
+  double c = CX[0], d = DX[0];
   for (std::size_t i = 1; i < N; ++i) {
-    CX[i] = 1 / (MX[i] - NX[i] * CX[i - 1]);
-    DX[i] = (FX[i] * h) * h - (NX[i] * CX[i - 1]) * DX[i - 1];
+    const double cx = 1 / (MX[i] - NX[i] * c);
+    const double dx = (FX[i] * h) * h - (NX[i] * c) * d;
+    CX[i] = c = cx;
+    DX[i] = d = dx;
   }
 }
 

@@ -28,9 +28,10 @@ void back_substitute(const Problem& p, NodeTables& t, Offer&& offer) {
   assert(p.N >= 1 && t.Y.size() == static_cast<std::size_t>(p.N) + 1);
   const auto N = static_cast<std::size_t>(p.N);
   const auto [CX, DX, Y] = std::tuple{t.CX, t.DX, t.Y};
+  double next = Y[N];  // Y[i+1], carried rather than read back
   for (std::size_t i = N - 1; i > 2; --i) {
-    Y[i] = CX[i - 1] * (DX[i - 1] - Y[i + 1]);
-    offer(Y[i]);
+    Y[i] = next = CX[i - 1] * (DX[i - 1] - next);
+    offer(next);
   }
 }
 
