@@ -64,6 +64,26 @@ inline constexpr std::string_view kPrompts[] = {
 };
 inline constexpr std::string_view kHeader = "Значения y, удовлетворяющие условию: \n";
 
+// How the messages name each value, in the order the dialogue reads them.
+inline constexpr std::string_view kNames[] = {
+    "число узлов",
+    "левая граница отрезка",
+    "правая граница отрезка",
+    "первый коэффициент краевой функции A",
+    "второй коэффициент краевой функции A",
+    "угловой коэффициент прямой p(x)",
+    "начальная ордината прямой p(x)",
+    "угловой коэффициент прямой q(x)",
+    "начальная ордината прямой q(x)",
+    "угловой коэффициент прямой f(x)",
+    "начальная ордината прямой f(x)",
+};
+
+// The prompts written before value k is read: prompt 1 for N, then one per pair.
+constexpr std::size_t prompts_before(std::size_t k) {
+  return k == 0 ? 1 : 1 + (k + 1) / 2;
+}
+
 // The first k prompts, as Windows-1251 bytes.
 inline std::string prompts(std::size_t k) {
   std::string s;

@@ -50,10 +50,11 @@ class Child {
   std::optional<int> status_;
 };
 
-// Starts the program with exactly the given environment and standard streams.
-// With a terminal of its own it leads a new session with `in` as its controlling
+// Starts the program with exactly the given environment (and, when it is built
+// with AddressSanitizer, the sanitizer's options) and standard streams. With a
+// terminal of its own it leads a new session with `in` as its controlling
 // terminal, as in a login. A limit on its address space makes large allocations fail.
-pid_t start(const std::vector<std::string>& env, int in, int out, int err, bool own_terminal,
+pid_t start(std::vector<std::string> env, int in, int out, int err, bool own_terminal,
             rlim_t address_space = RLIM_INFINITY);
 
 // The environment of a run: the locale, and LOCPATH when locales are looked up

@@ -48,8 +48,35 @@ std::optional<int> Child::wait_until(Clock::time_point deadline) {
   }
 }
 
-pid_t start(const std::vector<std::string>& env, int in, int out, int err, bool own_terminal,
+namespace {
+
+// Whether the program, built as this test is, runs under AddressSanitizer.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
+}  // namespace
+
+pid_t start(std::vector<std::string> env, int in, int out, int err, bool own_terminal,
             rlim_t address_space) {
+  if (kSanitized) {
+    // A finding exits with a status no test expects, not with the 1 of bad input.
+    std::string options = "ASAN_OPTIONS=exitcode=86";
+    if (address_space != RLIM_INFINITY) {
+      // The sanitizer reserves terabytes of address space for its shadow memory
+      // at start, so the program would not start under a small RLIMIT_AS. Its
+      // own allocation limit stands in: beyond it new (std::nothrow) gives null,
+      // as it does when the address space runs out.
+      options += ":allocator_may_return_null=1:max_allocation_size_mb=" +
+                 std::to_string(address_space >> 20);
+      address_space = RLIM_INFINITY;
+    }
+    env.push_back(std::move(options));
+  }
   std::vector<char*> envp;
   for (const std::string& e : env)
     envp.push_back(const_cast<char*>(e.c_str()));

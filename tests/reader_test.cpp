@@ -138,5 +138,19 @@ TEST(TokenReader, CutsAnOverlongToken) {
   EXPECT_EQ(t, "3");
 }
 
+// Cut where a read ends, the token still goes on in the next read: that rest is
+// no token of its own.
+TEST(TokenReader, DropsTheRestOfAnOverlongTokenAcrossReads) {
+  Chunks in({std::string(TokenReader::kMaxToken + 1, '1'), "23", "45 6"});
+  TokenReader r(in);
+  std::string_view t;
+  ASSERT_EQ(r.next(t), TokenReader::Status::token);
+  EXPECT_TRUE(r.overlong());
+  EXPECT_EQ(t, std::string(TokenReader::kMaxToken, '1'));
+  ASSERT_EQ(r.next(t), TokenReader::Status::token);
+  EXPECT_FALSE(r.overlong());
+  EXPECT_EQ(t, "6");
+}
+
 }  // namespace
 }  // namespace sweep::console

@@ -13,7 +13,9 @@ namespace {
 
 using testing::cp1251;
 using testing::FakeHost;
+using testing::kNames;
 using testing::prompts;
+using testing::prompts_before;
 
 const std::string kFirst = "6 0 6 0 1 0 0 0 1 1 1\n";
 
@@ -84,26 +86,6 @@ TEST(Run, WindowsLineEndsAndAByteOrderMark) {
   EXPECT_EQ(host.out(), listing("2.5\n0.75\n"));
 }
 
-// Messages as the user reads them, after "sweep: ".
-const char* const kNames[] = {
-    "число узлов",
-    "левая граница отрезка",
-    "правая граница отрезка",
-    "первый коэффициент краевой функции A",
-    "второй коэффициент краевой функции A",
-    "угловой коэффициент прямой p(x)",
-    "начальная ордината прямой p(x)",
-    "угловой коэффициент прямой q(x)",
-    "начальная ордината прямой q(x)",
-    "угловой коэффициент прямой f(x)",
-    "начальная ордината прямой f(x)",
-};
-
-// The prompts written before value k is read: prompt 1 for N, then one per pair.
-std::size_t prompts_before(std::size_t k) {
-  return k == 0 ? 1 : 1 + (k + 1) / 2;
-}
-
 void expect_failure(FakeHost& host, std::size_t value, const std::string& message) {
   EXPECT_EQ(run(host), 1);
   EXPECT_EQ(host.err(), cp1251("sweep: " + message + "\n"));
@@ -122,7 +104,7 @@ TEST(Run, NamesTheValueThatIsNoNumber) {
     FakeHost bad(input + "x1\n");
     expect_failure(bad, k, std::string(kNames[k]) + ": «x1» — не число");
     FakeHost missing(input);
-    expect_failure(missing, k, std::string("ввод закончился, не введено значение: ") + kNames[k]);
+    expect_failure(missing, k, "ввод закончился, не введено значение: " + std::string(kNames[k]));
   }
 }
 

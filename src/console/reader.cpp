@@ -71,7 +71,7 @@ TokenReader::Status TokenReader::next(std::string_view& token) {
     }
     std::memcpy(token_.data() + length, buffer_.data() + start, n);
     length += n;
-    if (pos_ < end_ || overlong_) break;  // a space ends it, or it is too long to be a number
+    if (pos_ < end_) break;  // only a space ends it: the rest of an overlong one is dropped
     const Fill f = fill();
     if (f == Fill::end) break;
     if (f == Fill::error) return Status::error;

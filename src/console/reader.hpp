@@ -15,7 +15,8 @@ namespace sweep::console {
 // A UTF-8 byte-order mark at the very start is skipped.
 class TokenReader {
  public:
-  // Tokens longer than this are cut here and marked overlong: no number needs more.
+  // Tokens longer than this are cut here and marked overlong: no number needs
+  // more. The rest of such a token is read past, not taken as the next token.
   static constexpr std::size_t kMaxToken = 4096;
 
   enum class Status { token, end, error };
