@@ -14,7 +14,6 @@ namespace sweep::testing {
 namespace {
 
 constexpr std::string_view kAskNodes = kPrompts[0];
-constexpr std::string_view kPause = "Для продолжения нажмите любую клавишу . . . ";
 const std::string kAllPrompts = [] {
   std::string all;
   for (std::string_view prompt : kPrompts)

@@ -63,6 +63,8 @@ inline constexpr std::string_view kPrompts[] = {
     "f(x)\n",
 };
 inline constexpr std::string_view kHeader = "Значения y, удовлетворяющие условию: \n";
+// The Linux build's own prompt at the pause, where a key can be pressed.
+inline constexpr std::string_view kPause = "Для продолжения нажмите любую клавишу . . . ";
 
 // How the messages name each value, in the order the dialogue reads them.
 inline constexpr std::string_view kNames[] = {

@@ -29,7 +29,6 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kAskNodes = kPrompts[0];
 constexpr std::string_view kAskF = kPrompts[5];
-constexpr std::string_view kPause = "Для продолжения нажмите любую клавишу . . . ";
 constexpr std::string_view kWorkedExample = "6 0 6 0 1 0 0 0 1 1 1\n";
 constexpr std::string_view kWorkedValues = "2.5\n0.75\n";
 

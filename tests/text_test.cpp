@@ -19,7 +19,7 @@ TEST(Text, PromptsAreTheDialogueInWindows1251) {
 
 TEST(Text, HeaderAndPausePrompt) {
   EXPECT_EQ(text::kHeader.view(), cp1251(testing::kHeader));
-  EXPECT_EQ(text::kPause.view(), cp1251("Для продолжения нажмите любую клавишу . . . "));
+  EXPECT_EQ(text::kPause.view(), cp1251(testing::kPause));
 }
 
 TEST(Text, FirstPromptByteForByte) {
