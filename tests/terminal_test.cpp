@@ -36,10 +36,6 @@ bool contains(std::string_view s, std::string_view part) {
   return s.find(part) != std::string_view::npos;
 }
 
-bool ends_with(std::string_view s, std::string_view tail) {
-  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
 // Terminal output has "\r\n" for each line break.
 std::string without_cr(std::string_view s) {
   std::string out;
@@ -112,8 +108,8 @@ class TerminalRun : public ::testing::Test {
     // The texts came in UTF-8. Everything typed was echoed before the last prompt.
     const std::string shown = without_cr(seen_);
     EXPECT_TRUE(contains(shown, kAskNodes)) << shown;
-    EXPECT_TRUE(ends_with(shown, std::string(kAskF) + std::string(kHeader) +
-                                     std::string(kWorkedValues) + std::string(kPause)))
+    EXPECT_TRUE(shown.ends_with(std::string(kAskF) + std::string(kHeader) +
+                                std::string(kWorkedValues) + std::string(kPause)))
         << shown;
 
     // The key is read without Enter and without echo.
