@@ -1,15 +1,62 @@
 // The program as it would be with its listing written the usual C++ way,
 // std::cout << y << "\n", everything else the same: dialogue, tables, sweep.
+// Built from the program's own pieces; only the sink of the listing differs.
 #include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
 
-#include "console/linux_host.hpp"
-#include "console/writer.hpp"
-#include "run.hpp"
+#include "console/dialogue.hpp"
+#include "console/listing.hpp"
+#include "console/messages.hpp"
+#include "host/linux_host.hpp"
+#include "io/writer.hpp"
+#include "solver/node_tables.hpp"
+#include "solver/series.hpp"
+#include "solver/sweep.hpp"
+
+namespace {
+
+using namespace sweep;
+
+struct CoutSink {
+  void put(double y) { std::cout << y; }
+  void put(std::string_view s) { std::cout << s; }
+};
+
+}  // namespace
 
 int main() {
-  sweep::console::LinuxHost host;
-  return sweep::run(host, [](sweep::console::Writer& out, double y) {
-    out.flush();  // the header the writer holds goes first
-    std::cout << y << "\n";
-  });
+  host::LinuxHost host;
+  host.set_locale();
+  io::Writer out(host.output(), io::Writer::kListingBuffer);
+  io::Writer err(host.errors(), io::Writer::kLineBuffer);
+  console::Dialogue dialogue(host.input(), out);
+
+  solver::Problem p;
+  std::optional<console::InputError> error = dialogue.ask_count(p);
+  std::optional<solver::NodeTables> tables;
+  if (!error) {
+    tables = solver::NodeTables::allocate(p.N);
+    if (!tables)
+      error = console::InputError{console::Value::N, console::InputFault::no_memory,
+                                  std::string(dialogue.last_typed()),
+                                  solver::NodeTables::bytes_for(p.N)};
+  }
+  if (!error) error = dialogue.ask_rest(p);
+  if (error) {
+    out.flush();
+    console::write_message(err, *error, host);
+    err.flush();
+    return 1;
+  }
+
+  console::write_header(out);
+  out.flush();  // the header goes before the first value
+  CoutSink sink;
+  const double A = solver::seed_and_series(p, *tables);
+  solver::forward_sweep(p, A, *tables);
+  solver::back_substitute(p, *tables, console::Listing(sink, p.x1, p.xn));
+  std::cout.flush();
+  return std::cout ? 0 : 1;
 }

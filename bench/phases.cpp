@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "console/listing.hpp"
-#include "console/writer.hpp"
+#include "format/general6.hpp"
+#include "io/writer.hpp"
 #include "solver/node_tables.hpp"
 #include "solver/series.hpp"
 #include "solver/sweep.hpp"
@@ -27,7 +28,7 @@ extern "C" void dgtsv_(const int* n, const int* nrhs, double* dl, double* d, dou
 namespace {
 
 using sweep::console::Listing;
-using sweep::console::Writer;
+using sweep::io::Writer;
 using sweep::solver::NodeTables;
 using sweep::solver::Problem;
 
@@ -60,7 +61,7 @@ void per_node(benchmark::State& state) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-struct NullOutput final : sweep::console::Output {
+struct NullOutput final : sweep::io::Output {
   bool write(std::string_view bytes) override {
     benchmark::DoNotOptimize(bytes.data());
     return true;
@@ -68,7 +69,7 @@ struct NullOutput final : sweep::console::Output {
 };
 
 // An unnamed file, emptied before each pass.
-struct FileOutput final : sweep::console::Output {
+struct FileOutput final : sweep::io::Output {
   FileOutput() : file(std::tmpfile()) {
     if (!file) std::abort();
   }
@@ -105,7 +106,7 @@ template <class Sink>
 void BackSubstitutionListed(benchmark::State& state) {
   Solved s(state.range(0));
   Sink sink;
-  Writer out(sink);
+  Writer out(sink, Writer::kListingBuffer);
   for (auto _ : state) {
     if constexpr (std::is_same_v<Sink, FileOutput>) {
       state.PauseTiming();
@@ -122,7 +123,7 @@ void BackSubstitutionListed(benchmark::State& state) {
 void AllPhasesOnNewTables(benchmark::State& state) {
   const Problem p = problem(state.range(0));
   NullOutput sink;
-  Writer out(sink);
+  Writer out(sink, Writer::kListingBuffer);
   for (auto _ : state) {
     NodeTables t = tables_for(p);
     const double A = sweep::solver::seed_and_series(p, t);
@@ -203,7 +204,7 @@ void per_value(benchmark::State& state, std::size_t count) {
 void FormatWriter(benchmark::State& state) {
   const std::vector<double>& values = listed_values();
   NullOutput sink;
-  Writer out(sink);
+  Writer out(sink, Writer::kListingBuffer);
   for (auto _ : state) {
     for (double y : values) {
       out.put(y);
@@ -237,8 +238,8 @@ void FormatOstream(benchmark::State& state) {
 void FormatToChars6(benchmark::State& state) {
   const std::vector<double>& values = listed_values();
   NullOutput sink;
-  Writer out(sink);
-  char text[sweep::console::kMaxFormatted];
+  Writer out(sink, Writer::kListingBuffer);
+  char text[sweep::format::kMaxFormatted];
   for (auto _ : state) {
     for (double y : values) {
       const char* end =

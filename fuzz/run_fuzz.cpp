@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/reader.hpp"
 #include "cp1251.hpp"
 #include "fake_host.hpp"
+#include "io/token_reader.hpp"
 #include "rules.hpp"
 #include "run.hpp"
 
@@ -26,7 +26,7 @@ using sweep::testing::cp1251;
 // The host's memory holds the tables of this many steps and no more, so every
 // run stays quick; a larger N is refused as too large for the memory.
 constexpr std::int64_t kMaxN = 100'000;
-constexpr std::size_t kMaxToken = sweep::console::TokenReader::kMaxToken;
+constexpr std::size_t kMaxToken = sweep::io::TokenReader::kMaxToken;
 
 // What the run must do: stop at value `failed` with a message that goes on
 // from `prefix` to contain `fault`, or (failed == 11) list values between x1 and xn.

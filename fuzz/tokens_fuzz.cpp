@@ -16,19 +16,19 @@
 #include <utility>
 #include <vector>
 
-#include "console/numbers.hpp"
-#include "console/reader.hpp"
+#include "format/parse.hpp"
+#include "io/token_reader.hpp"
 #include "rules.hpp"
 
 namespace {
 
-using sweep::console::NumberFault;
-using sweep::console::TokenReader;
+using sweep::format::NumberFault;
 using sweep::fuzz::check;
+using sweep::io::TokenReader;
 
 constexpr std::uint16_t kEnd = 0, kFail = 0xFFFF;
 
-class Console final : public sweep::console::Input {
+class Console final : public sweep::io::Input {
  public:
   Console(std::string_view bytes, std::vector<std::uint16_t> sizes)
       : bytes_(bytes), sizes_(std::move(sizes)) {}
@@ -85,7 +85,7 @@ class Console final : public sweep::console::Input {
 // N: a sign and digits within the signed 32-bit range (the dialogue then asks for 1 up).
 void check_count(std::string_view t) {
   std::int32_t v = 12345;
-  const NumberFault f = sweep::console::parse_count(t, v);
+  const NumberFault f = sweep::format::parse_count(t, v);
   if (sweep::fuzz::is_whole(t)) {
     const std::int64_t w = sweep::fuzz::whole_value(t);
     if (w >= INT32_MIN && w <= INT32_MAX) {
@@ -105,7 +105,7 @@ void check_count(std::string_view t) {
 void check_real(std::string_view t) {
   const double kUntouched = -0.1234;
   double v = kUntouched;
-  const NumberFault f = sweep::console::parse_real(t, v);
+  const NumberFault f = sweep::format::parse_real(t, v);
   if (sweep::fuzz::is_decimal(t)) {
     const double c = sweep::fuzz::real_value(t);
     if (std::isfinite(c)) {

@@ -1,11 +1,11 @@
 #include "run.hpp"
 
 #ifdef _WIN32
-#include "console/windows_host.hpp"
-using NativeHost = sweep::console::WindowsHost;
+#include "host/windows_host.hpp"
+using NativeHost = sweep::host::WindowsHost;
 #else
-#include "console/linux_host.hpp"
-using NativeHost = sweep::console::LinuxHost;
+#include "host/linux_host.hpp"
+using NativeHost = sweep::host::LinuxHost;
 #endif
 
 int main() {

@@ -4,7 +4,9 @@
 
 #include "console/dialogue.hpp"
 #include "console/listing.hpp"
-#include "console/writer.hpp"
+#include "console/messages.hpp"
+#include "console/text.hpp"
+#include "io/writer.hpp"
 #include "solver/node_tables.hpp"
 #include "solver/series.hpp"
 #include "solver/sweep.hpp"
@@ -18,25 +20,24 @@ namespace {
 
 // The dialogue, with the node tables created right after N: the memory for
 // them is known to be there before anything else is asked.
-std::optional<InputError> read_problem(console::Dialogue& dialogue, console::Host& host,
+std::optional<InputError> read_problem(console::Dialogue& dialogue, host::Host& host,
                                        solver::Problem& p, std::optional<NodeTables>& tables) {
   if (auto e = dialogue.ask_count(p)) return e;
-  const std::optional<std::size_t> bytes = NodeTables::bytes_for(p.N);
-  if (bytes && host.memory_holds(*bytes)) tables = NodeTables::allocate(p.N);
+  const std::uint64_t bytes = NodeTables::bytes_for(p.N);
+  if (host.memory_holds(bytes)) tables = NodeTables::allocate(p.N);
   if (!tables) {
     return InputError{console::Value::N, console::InputFault::no_memory,
-                      std::string(dialogue.last_typed()),
-                      bytes ? *bytes : 64 * static_cast<std::uint64_t>(p.N) + 8};
+                      std::string(dialogue.last_typed()), bytes};
   }
   return dialogue.ask_rest(p);
 }
 
 }  // namespace
 
-int run(console::Host& host, console::PutValue put) {
+int run(host::Host& host) {
   host.set_locale();
-  console::Writer out(host.output(), host.exponent_digits());
-  console::Writer err(host.errors());
+  io::Writer out(host.output(), io::Writer::kListingBuffer, host.exponent_digits());
+  io::Writer err(host.errors(), io::Writer::kLineBuffer);
   console::Dialogue dialogue(host.input(), out);
 
   solver::Problem p;
@@ -46,7 +47,7 @@ int run(console::Host& host, console::PutValue put) {
     console::write_header(out);
     const double A = solver::seed_and_series(p, *tables);
     solver::forward_sweep(p, A, *tables);
-    solver::back_substitute(p, *tables, console::Listing(out, p.x1, p.xn, put));
+    solver::back_substitute(p, *tables, console::Listing(out, p.x1, p.xn));
   }
 
   // Whatever went wrong is said before the pause, while the console still shows it.
@@ -54,8 +55,7 @@ int run(console::Host& host, console::PutValue put) {
   if (error) console::write_message(err, *error, host);
   if (!written) console::write_output_failure(err);
   err.flush();
-  host.pause(out);
-  if (!out.flush() && written) {
+  if (!host.pause(console::text::kPause, host.output()) && written) {
     console::write_output_failure(err);
     err.flush();
     return 1;

@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "recorder.hpp"
 
@@ -15,7 +16,7 @@ using testing::Recorder;
 TEST(Listing, WritesOnlyValuesStrictlyBetweenTheEnds) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   Recorder sink;
-  Writer out(sink);
+  io::Writer out(sink, io::Writer::kListingBuffer);
   Listing offer(out, -1, 2);
   for (double y : {0.5, -1.0, 2.0, 1.999, -0.999, 3.0, -5.0, 0.5, kInf, -kInf,
                    std::numeric_limits<double>::quiet_NaN(), -0.0})
@@ -26,7 +27,7 @@ TEST(Listing, WritesOnlyValuesStrictlyBetweenTheEnds) {
 
 TEST(Listing, NothingPassesWhenTheEndsAreReversedOrEqual) {
   Recorder sink;
-  Writer out(sink);
+  io::Writer out(sink, io::Writer::kListingBuffer);
   Listing reversed(out, 2, -1);
   Listing equal(out, 1, 1);
   for (double y : {-1.0, 0.0, 1.0, 2.0}) {
@@ -37,21 +38,18 @@ TEST(Listing, NothingPassesWhenTheEndsAreReversedOrEqual) {
   EXPECT_EQ(sink.bytes, "");
 }
 
-// Values listed through another way of writing keep the filter and the order.
-TEST(Listing, AnotherWayOfWritingGetsTheSameValues) {
-  static std::string seen;
-  seen.clear();
-  Recorder sink;
-  Writer out(sink);
-  Listing offer(out, -1, 2, [](Writer& w, double y) {
-    w.put("<");
-    seen += std::to_string(y) + " ";
-  });
+// The listing is built on its sink: any one with the writer's two puts gets the
+// same values, in the order offered, each followed by its line break.
+TEST(Listing, AnotherSinkGetsTheSameValues) {
+  struct Values {
+    std::string seen;
+    void put(double y) { seen += std::to_string(y); }
+    void put(std::string_view s) { seen += s; }
+  } sink;
+  Listing offer(sink, -1, 2);
   for (double y : {0.5, -1.0, 2.0, 1.5, std::numeric_limits<double>::quiet_NaN(), -0.5})
     offer(y);
-  out.flush();
-  EXPECT_EQ(seen, "0.500000 1.500000 -0.500000 ");
-  EXPECT_EQ(sink.bytes, "<<<");
+  EXPECT_EQ(sink.seen, "0.500000\n1.500000\n-0.500000\n");
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ TEST(Run, FirstWorkedExampleByteForByte) {
   EXPECT_EQ(host.err(), "");
   EXPECT_EQ(host.locale_calls, 1);
   EXPECT_EQ(host.pauses, 1);
+  EXPECT_EQ(host.pause_prompt, cp1251(testing::kPause));  // for a host that shows its own
   EXPECT_EQ(host.out_at_pause, host.out().size());  // everything is on screen before the pause
   EXPECT_EQ(host.waits(), 0);
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <new>
+#include <optional>
 #include <vector>
 
 #include "solver/node_tables.hpp"
@@ -25,7 +27,9 @@ struct Solved {
 
 Solved solve(const Problem& p) {
   std::optional<NodeTables> t = NodeTables::allocate(p.N);
-  EXPECT_TRUE(t);
+  // ASSERT_ cannot leave a function that returns a value: the exception ends
+  // the test as failed instead of going on to use tables that are not there.
+  if (!t) throw std::bad_alloc();
   const double A = seed_and_series(p, *t);
   forward_sweep(p, A, *t);
   Values offered;
@@ -150,9 +154,9 @@ TEST(Solver, KeepsTheGroupingOfEachFormula) {
 
 TEST(NodeTables, SizesAndLimits) {
   EXPECT_EQ(NodeTables::bytes_for(6), 8u * (8 * 6 + 1));
-  EXPECT_FALSE(NodeTables::bytes_for(0));
-  EXPECT_FALSE(NodeTables::bytes_for(-1));
+  EXPECT_EQ(NodeTables::bytes_for(2147483647), 8u * (8 * 2147483647ull + 1));
   EXPECT_FALSE(NodeTables::allocate(0));
+  EXPECT_FALSE(NodeTables::allocate(-1));
   const std::optional<NodeTables> t = NodeTables::allocate(3);
   ASSERT_TRUE(t);
   for (auto table : {t->PX, t->QX, t->FX, t->CX, t->DX, t->MX, t->NX})

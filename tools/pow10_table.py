@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the table of src/console/pow10_table.hpp: 10^k = P * 2^q for k in
+"""Writes the table of src/format/pow10_table.hpp: 10^k = P * 2^q for k in
 [kMin, kMax], P the 64-bit mantissa rounded down (exact for 0 <= k <= 27).
 
-    tools/pow10_table.py > src/console/pow10_table.hpp
-    clang-format -i src/console/pow10_table.hpp
+    tools/pow10_table.py > src/format/pow10_table.hpp
+    clang-format -i src/format/pow10_table.hpp
 """
 import sys
 
@@ -30,7 +30,7 @@ def mantissa(k):
 def main():
     out = sys.stdout
     out.write("#pragma once\n\n// Written by tools/pow10_table.py, then clang-format; do not edit.\n\n")
-    out.write("#include <cstdint>\n\nnamespace sweep::console::pow10 {\n\n")
+    out.write("#include <cstdint>\n\nnamespace sweep::format::pow10 {\n\n")
     out.write(f"inline constexpr int kMin = {K_MIN};\ninline constexpr int kMax = {K_MAX};\n\n")
     out.write("// 10^k = kMantissa[k - kMin] * 2^kExponent[k - kMin], the mantissa rounded down.\n")
     rows = [mantissa(k) for k in range(K_MIN, K_MAX + 1)]
@@ -40,7 +40,7 @@ def main():
     out.write("};\n\ninline constexpr std::int16_t kExponent[] = {\n")
     for i in range(0, len(rows), 12):
         out.write("    " + " ".join(f"{q}," for _, q in rows[i:i + 12]) + "\n")
-    out.write("};\n\n}  // namespace sweep::console::pow10\n")
+    out.write("};\n\n}  // namespace sweep::format::pow10\n")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -85,6 +86,41 @@ inline constexpr Cp1251Text kHeader{u8"Значения y, удовлетвор�
 
 // What the host's command processor writes for "pause" in a Russian setting.
 inline constexpr Cp1251Text kPause{u8"Для продолжения нажмите любую клавишу . . . "};
+
+// The messages: the program's name, then the value's role, then what is wrong.
+inline constexpr std::string_view kProgram = "sweep: ";
+
+// The role of each value, as the messages name it.
+inline constexpr Cp1251Text kNameN{u8"число узлов"};
+inline constexpr Cp1251Text kNameX1{u8"левая граница отрезка"};
+inline constexpr Cp1251Text kNameXn{u8"правая граница отрезка"};
+inline constexpr Cp1251Text kNameA1{u8"первый коэффициент краевой функции A"};
+inline constexpr Cp1251Text kNameA2{u8"второй коэффициент краевой функции A"};
+inline constexpr Cp1251Text kNameK1{u8"угловой коэффициент прямой p(x)"};
+inline constexpr Cp1251Text kNameC1{u8"начальная ордината прямой p(x)"};
+inline constexpr Cp1251Text kNameK2{u8"угловой коэффициент прямой q(x)"};
+inline constexpr Cp1251Text kNameC2{u8"начальная ордината прямой q(x)"};
+inline constexpr Cp1251Text kNameK3{u8"угловой коэффициент прямой f(x)"};
+inline constexpr Cp1251Text kNameC3{u8"начальная ордината прямой f(x)"};
+inline constexpr std::array<std::string_view, 11> kNames{
+    kNameN,  kNameX1, kNameXn, kNameA1, kNameA2, kNameK1,
+    kNameC1, kNameK2, kNameC2, kNameK3, kNameC3,
+};
+
+inline constexpr Cp1251Text kMissing{u8"ввод закончился, не введено значение: "};
+inline constexpr Cp1251Text kUnreadable{u8"ошибка чтения ввода"};
+inline constexpr Cp1251Text kOpenQuote{u8"«"};
+inline constexpr Cp1251Text kCloseQuote{u8"» — "};
+inline constexpr Cp1251Text kEllipsis{u8"…"};
+inline constexpr Cp1251Text kNotANumber{u8"не число"};
+inline constexpr Cp1251Text kDecimalComma{u8"не число; дробную часть отделяйте точкой: "};
+inline constexpr Cp1251Text kNotWhole{
+    u8"не целое число: нужны цифры без точки и показателя степени"};
+inline constexpr Cp1251Text kCountRange{u8"должно быть от 1 до 2147483647"};
+inline constexpr Cp1251Text kNoMemory{u8"не хватает памяти для таблиц узлов: нужно "};
+inline constexpr Cp1251Text kMebibytes{u8" МиБ"};
+inline constexpr Cp1251Text kTooLarge{u8"по модулю больше наибольшего числа double, 1.79769e+308"};
+inline constexpr Cp1251Text kOutputFailure{u8"ошибка записи в стандартный вывод"};
 
 }  // namespace text
 }  // namespace sweep::console

@@ -23,31 +23,19 @@ void advise_huge_pages([[maybe_unused]] double* block, [[maybe_unused]] std::siz
 #endif
 }
 
-// Seven tables of N entries and Y of N + 1, in one block.
-std::optional<std::size_t> doubles_for(std::int32_t N) {
-  if (N < 1) return std::nullopt;
-  const auto n = static_cast<std::uint64_t>(N);
-  const std::uint64_t count = 8 * n + 1;  // at most 2^34: no overflow in 64 bits
-  if (count > std::numeric_limits<std::size_t>::max() / sizeof(double)) return std::nullopt;
-  return static_cast<std::size_t>(count);
-}
-
 }  // namespace
 
-std::optional<std::size_t> NodeTables::bytes_for(std::int32_t N) {
-  const auto count = doubles_for(N);
-  if (!count) return std::nullopt;
-  return *count * sizeof(double);
-}
-
 std::optional<NodeTables> NodeTables::allocate(std::int32_t N) {
-  const auto count = doubles_for(N);
-  if (!count) return std::nullopt;
-  const std::size_t bytes = *count * sizeof(double);
+  if (N < 1) return std::nullopt;
+  // Seven tables of N entries and Y of N + 1, in one block that size_t must reach.
+  const std::uint64_t block = bytes_for(N);
+  if (block > std::numeric_limits<std::size_t>::max()) return std::nullopt;
+  const auto bytes = static_cast<std::size_t>(block);
+  const std::size_t count = bytes / sizeof(double);
   const bool aligned = bytes >= kLargeBlock;
   NodeTables t;
-  t.storage_ = {aligned ? new (std::align_val_t{kHugePage}, std::nothrow) double[*count]
-                        : new (std::nothrow) double[*count],
+  t.storage_ = {aligned ? new (std::align_val_t{kHugePage}, std::nothrow) double[count]
+                        : new (std::nothrow) double[count],
                 Release{aligned}};
   if (!t.storage_) return std::nullopt;
   if (aligned) advise_huge_pages(t.storage_.get(), bytes);

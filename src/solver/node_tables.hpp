@@ -13,8 +13,10 @@ namespace sweep::solver {
 // entry is written before it is read, and a large N should not touch its pages twice.
 class NodeTables {
  public:
-  // Bytes the tables of N >= 1 steps take, or nothing when that exceeds size_t.
-  static std::optional<std::size_t> bytes_for(std::int32_t N);
+  // Bytes the tables of N >= 1 steps take: 8 N + 1 doubles, at most 2^37 bytes.
+  static constexpr std::uint64_t bytes_for(std::int32_t N) {
+    return (8 * static_cast<std::uint64_t>(N) + 1) * sizeof(double);
+  }
 
   // Tables for N >= 1 steps, or nothing when the memory cannot be had.
   static std::optional<NodeTables> allocate(std::int32_t N);

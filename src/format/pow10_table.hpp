@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace sweep::console::pow10 {
+namespace sweep::format::pow10 {
 
 inline constexpr int kMin = -303;
 inline constexpr int kMax = 313;
@@ -219,4 +219,4 @@ inline constexpr std::int16_t kExponent[] = {
     960,   963,   966,   970,   973,   976,
 };
 
-}  // namespace sweep::console::pow10
+}  // namespace sweep::format::pow10

@@ -1,10 +1,10 @@
-#include "console/numbers.hpp"
+#include "format/parse.hpp"
 
 #include <charconv>
 #include <string>
 #include <system_error>
 
-namespace sweep::console {
+namespace sweep::format {
 
 namespace {
 
@@ -118,4 +118,4 @@ NumberFault parse_real(std::string_view token, double& value) {
   return NumberFault::none;
 }
 
-}  // namespace sweep::console
+}  // namespace sweep::format

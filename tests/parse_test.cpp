@@ -1,4 +1,4 @@
-#include "console/numbers.hpp"
+#include "format/parse.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <limits>
 #include <string>
 
-#include "console/writer.hpp"
+#include "format/general6.hpp"
 
-namespace sweep::console {
+namespace sweep::format {
 namespace {
 
 struct CountCase {
@@ -142,4 +142,4 @@ TEST(Numbers, IndependentOfARussianLocale) {
 }
 
 }  // namespace
-}  // namespace sweep::console
+}  // namespace sweep::format

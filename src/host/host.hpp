@@ -4,11 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/io.hpp"
+#include "io/stream.hpp"
 
-namespace sweep::console {
-
-class Writer;
+namespace sweep::host {
 
 // What differs from one host to another: the locale, the console's streams, their
 // encoding and number format, the memory there is, and the wait for a key at the end.
@@ -19,9 +17,9 @@ class Host {
 
   // The console's streams. The Outputs take Windows-1251 bytes and present them
   // as the console they go to can show them.
-  virtual Input& input() = 0;
-  virtual Output& output() = 0;
-  virtual Output& errors() = 0;
+  virtual io::Input& input() = 0;
+  virtual io::Output& output() = 0;
+  virtual io::Output& errors() = 0;
 
   // The fewest digits the host's streams write in the exponent of a number in
   // scientific notation: 2 as in "1e+06", or 3 as in "1e+006".
@@ -33,11 +31,13 @@ class Host {
   // Bytes as typed at the console, as Windows-1251 text (for quoting them).
   virtual std::string typed_text(std::string_view typed) = 0;
 
-  // Waits for a key press, where one can be pressed, with the prompt that goes with it.
-  virtual void pause(Writer& out) = 0;
+  // Waits for a key press, where one can be pressed. A host that writes no prompt
+  // of its own for it writes `prompt` to out first, when it waits. Returns false
+  // when what it wrote to out could not be written.
+  virtual bool pause(std::string_view prompt, io::Output& out) = 0;
 
  protected:
   ~Host() = default;
 };
 
-}  // namespace sweep::console
+}  // namespace sweep::host

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "console/host.hpp"
+#include "host/host.hpp"
 
-namespace sweep::console {
+namespace sweep::host {
 
 // The console of a Windows host: the C runtime's descriptors 0, 1 and 2.
 //   Locale: "Russian".
@@ -18,21 +18,21 @@ class WindowsHost final : public Host {
   WindowsHost& operator=(const WindowsHost&) = delete;
 
   void set_locale() override;
-  Input& input() override { return in_; }
-  Output& output() override { return out_; }
-  Output& errors() override { return err_; }
+  io::Input& input() override { return in_; }
+  io::Output& output() override { return out_; }
+  io::Output& errors() override { return err_; }
   int exponent_digits() override { return 3; }
   bool memory_holds(std::uint64_t bytes) override;
   std::string typed_text(std::string_view typed) override;
-  void pause(Writer& out) override;
+  bool pause(std::string_view prompt, io::Output& out) override;
 
  private:
-  class FdInput final : public Input {
+  class FdInput final : public io::Input {
    public:
     std::ptrdiff_t read(std::span<char> into) override;
   };
 
-  class FdOutput final : public Output {
+  class FdOutput final : public io::Output {
    public:
     explicit FdOutput(int fd) : fd_(fd) {}
     bool write(std::string_view bytes) override;
@@ -46,4 +46,4 @@ class WindowsHost final : public Host {
   FdOutput err_{2};
 };
 
-}  // namespace sweep::console
+}  // namespace sweep::host

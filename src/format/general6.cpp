@@ -1,4 +1,4 @@
-#include "console/writer.hpp"
+#include "format/general6.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "console/pow10_table.hpp"
+#include "format/pow10_table.hpp"
 
-namespace sweep::console {
+namespace sweep::format {
 
 namespace {
 
@@ -46,18 +46,20 @@ Scaled scale(std::uint64_t M, int e, int k) {
   return {p.hi >> (t - 64), (p.hi << (128 - t)) | (p.lo >> (t - 64))};
 }
 
-// floor(b log10 2) for |b| <= 1650.
+// floor(b log10 2), for -1650 <= b <= 1650: there 78913 / 2^18 is close enough
+// to log10 2 that the product never crosses an integer. Doubles need -1074 to 1023.
 int floor_log10_pow2(int b) {
+  assert(b >= -1650 && b <= 1650);
   return (b * 78913) >> 18;
 }
 
-constexpr char kPairs[] =
+constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
 void put_pair(char* out, std::uint32_t n) {
-  std::memcpy(out, kPairs + 2 * n, 2);
+  std::memcpy(out, kDigitPairs + 2 * n, 2);
 }
 
 // Writes D 10^(X-5), D the six significant digits, as %.6g does: fixed
@@ -152,32 +154,4 @@ char* pad_exponent(char* first, char* last, int digits) {
   return last + pad;
 }
 
-void Writer::put(std::string_view bytes) {
-  if (bytes.size() > buffer_.size() - used_) {
-    flush();
-    if (bytes.size() > buffer_.size()) {
-      ok_ = ok_ && sink_.write(bytes);
-      return;
-    }
-  }
-  std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
-  used_ += bytes.size();
-}
-
-void Writer::put(double v) {
-  if (buffer_.size() - used_ < kMaxFormatted) flush();
-  char* const first = buffer_.data() + used_;
-  char* last = format_general6(v, first);
-  if (exponent_digits_ > 2) last = pad_exponent(first, last, exponent_digits_);
-  used_ = static_cast<std::size_t>(last - buffer_.data());
-}
-
-bool Writer::flush() {
-  if (used_ > 0) {
-    ok_ = ok_ && sink_.write({buffer_.data(), used_});
-    used_ = 0;
-  }
-  return ok_;
-}
-
-}  // namespace sweep::console
+}  // namespace sweep::format

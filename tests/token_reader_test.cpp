@@ -1,4 +1,4 @@
-#include "console/reader.hpp"
+#include "io/token_reader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace sweep::console {
+namespace sweep::io {
 namespace {
 
 // Serves the chunks one per read; -1 stands for a read error.
@@ -153,4 +153,4 @@ TEST(TokenReader, DropsTheRestOfAnOverlongTokenAcrossReads) {
 }
 
 }  // namespace
-}  // namespace sweep::console
+}  // namespace sweep::io

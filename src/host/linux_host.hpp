@@ -2,9 +2,9 @@
 
 #include <iconv.h>
 
-#include "console/host.hpp"
+#include "host/host.hpp"
 
-namespace sweep::console {
+namespace sweep::host {
 
 // The console of a Linux host: file descriptors 0, 1 and 2.
 //   Locale: the user's, from the environment (setlocale(LC_ALL, "")).
@@ -19,21 +19,21 @@ class LinuxHost final : public Host {
   ~LinuxHost();
 
   void set_locale() override;
-  Input& input() override { return in_; }
-  Output& output() override { return out_; }
-  Output& errors() override { return err_; }
+  io::Input& input() override { return in_; }
+  io::Output& output() override { return out_; }
+  io::Output& errors() override { return err_; }
   int exponent_digits() override { return 2; }
   bool memory_holds(std::uint64_t bytes) override;
   std::string typed_text(std::string_view typed) override;
-  void pause(Writer& out) override;
+  bool pause(std::string_view prompt, io::Output& out) override;
 
  private:
-  class FdInput final : public Input {
+  class FdInput final : public io::Input {
    public:
     std::ptrdiff_t read(std::span<char> into) override;
   };
 
-  class FdOutput final : public Output {
+  class FdOutput final : public io::Output {
    public:
     explicit FdOutput(int fd) : fd_(fd) {}
     FdOutput(const FdOutput&) = delete;
@@ -54,4 +54,4 @@ class LinuxHost final : public Host {
   iconv_t from_console_ = reinterpret_cast<iconv_t>(-1);  // typed bytes to Windows-1251
 };
 
-}  // namespace sweep::console
+}  // namespace sweep::host

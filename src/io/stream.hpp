@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-namespace sweep::console {
+namespace sweep::io {
 
 // Where the console's input bytes come from.
 class Input {
@@ -27,4 +27,4 @@ class Output {
   ~Output() = default;
 };
 
-}  // namespace sweep::console
+}  // namespace sweep::io

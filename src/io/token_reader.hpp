@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <string_view>
 
-#include "console/io.hpp"
+#include "io/stream.hpp"
 
-namespace sweep::console {
+namespace sweep::io {
 
 // Splits the console input into whitespace-separated tokens (space, tab, line
 // breaks, CR, vertical tab, form feed). It asks the Input for more only while
@@ -45,4 +45,4 @@ class TokenReader {
   std::array<char, kMaxToken> token_;
 };
 
-}  // namespace sweep::console
+}  // namespace sweep::io

@@ -1,4 +1,4 @@
-#include "console/windows_host.hpp"
+#include "host/windows_host.hpp"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
@@ -13,9 +13,7 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "console/writer.hpp"
-
-namespace sweep::console {
+namespace sweep::host {
 
 namespace {
 
@@ -101,11 +99,10 @@ std::string WindowsHost::typed_text(std::string_view typed) {
   return text;
 }
 
-void WindowsHost::pause(Writer& out) {
-  // The command processor writes its prompt to the same console: everything
-  // before it must be out first.
-  out.flush();
+bool WindowsHost::pause(std::string_view, io::Output&) {
+  // The command processor writes a prompt of its own, after what the run wrote.
   std::system("pause");
+  return true;
 }
 
-}  // namespace sweep::console
+}  // namespace sweep::host

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace sweep::console {
+namespace sweep::format {
 
 // Why a token was not taken as the number asked for.
 enum class NumberFault {
@@ -23,4 +23,4 @@ NumberFault parse_count(std::string_view token, std::int32_t& value);
 // one, down to zero; one too large for it is out of range. Independent of the locale.
 NumberFault parse_real(std::string_view token, double& value);
 
-}  // namespace sweep::console
+}  // namespace sweep::format

@@ -1,8 +1,8 @@
-#include "console/reader.hpp"
+#include "io/token_reader.hpp"
 
 #include <cstring>
 
-namespace sweep::console {
+namespace sweep::io {
 
 namespace {
 
@@ -80,4 +80,4 @@ TokenReader::Status TokenReader::next(std::string_view& token) {
   return Status::token;
 }
 
-}  // namespace sweep::console
+}  // namespace sweep::io

@@ -1,4 +1,4 @@
-#include "console/linux_host.hpp"
+#include "host/linux_host.hpp"
 
 #include <langinfo.h>
 #include <termios.h>
@@ -11,10 +11,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "console/text.hpp"
-#include "console/writer.hpp"
-
-namespace sweep::console {
+namespace sweep::host {
 
 namespace {
 
@@ -171,13 +168,11 @@ std::string LinuxHost::typed_text(std::string_view typed) {
   return text;
 }
 
-void LinuxHost::pause(Writer& out) {
-  if (!isatty(STDIN_FILENO)) return;  // no key can be pressed: a redirected run never hangs
-  out.put(text::kPause);
-  out.flush();
+bool LinuxHost::pause(std::string_view prompt, io::Output& out) {
+  if (!isatty(STDIN_FILENO)) return true;  // no key can be pressed: a redirected run never hangs
+  const bool shown = out.write(prompt);
   wait_for_key();
-  out.put("\n");
-  out.flush();
+  return out.write("\n") && shown;
 }
 
-}  // namespace sweep::console
+}  // namespace sweep::host

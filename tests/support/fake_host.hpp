@@ -4,11 +4,11 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "console/host.hpp"
-#include "console/writer.hpp"
+#include "host/host.hpp"
 #include "recorder.hpp"
 
 namespace sweep::testing {
@@ -16,7 +16,7 @@ namespace sweep::testing {
 // A console in memory. Input comes in the given chunks, one per read, as a
 // terminal hands over one line at a time; a read after the last chunk is taken
 // as a wait for input no one will type, and counted.
-class FakeHost final : public console::Host {
+class FakeHost final : public host::Host {
  public:
   explicit FakeHost(std::vector<std::string> chunks) : in_(std::move(chunks), out_) {}
   explicit FakeHost(std::string input) : FakeHost(std::vector<std::string>{std::move(input)}) {}
@@ -24,16 +24,18 @@ class FakeHost final : public console::Host {
   FakeHost& operator=(const FakeHost&) = delete;
 
   void set_locale() override { ++locale_calls; }
-  console::Input& input() override { return in_; }
-  console::Output& output() override { return out_; }
-  console::Output& errors() override { return err_; }
+  io::Input& input() override { return in_; }
+  io::Output& output() override { return out_; }
+  io::Output& errors() override { return err_; }
   int exponent_digits() override { return exponent_width; }
   bool memory_holds(std::uint64_t bytes) override { return bytes <= memory; }
   std::string typed_text(std::string_view typed) override { return std::string(typed); }
-  void pause(console::Writer&) override {
+  bool pause(std::string_view prompt, io::Output&) override {
     ++pauses;
+    pause_prompt = prompt;
     out_at_pause = out_.bytes.size();
     err_at_pause = err_.bytes.size();
+    return true;
   }
 
   const std::string& out() const { return out_.bytes; }
@@ -48,10 +50,11 @@ class FakeHost final : public console::Host {
   int exponent_width = 2;
   int locale_calls = 0;
   int pauses = 0;
+  std::string pause_prompt;  // what the run gave the pause to show
   std::size_t out_at_pause = 0, err_at_pause = 0;
 
  private:
-  struct Source final : console::Input {
+  struct Source final : io::Input {
     Source(std::vector<std::string> c, const Recorder& o) : chunks(std::move(c)), out(o) {}
     std::ptrdiff_t read(std::span<char> into) override {
       out_at_reads.push_back(out.bytes.size());

@@ -1,0 +1,90 @@
+#include "console/messages.hpp"
+
+#include <charconv>
+#include <string_view>
+
+#include "console/text.hpp"
+
+namespace sweep::console {
+
+namespace {
+
+// Typed text made safe to show on one line: control bytes become "?", and a
+// long token is cut, so no input can move the cursor or flood the message.
+std::string shown(std::string text) {
+  constexpr std::size_t kShown = 40;
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') c = '?';
+  if (text.size() > kShown) {
+    text.resize(kShown);
+    text += text::kEllipsis.view();
+  }
+  return text;
+}
+
+// What each fault says after the quote of what was typed; missing and
+// unreadable quote nothing and say it in a form of their own.
+constexpr std::string_view fault_text(InputFault f) {
+  switch (f) {
+    case InputFault::missing:
+      return text::kMissing;
+    case InputFault::unreadable:
+      return text::kUnreadable;
+    case InputFault::not_a_number:
+      return text::kNotANumber;
+    case InputFault::decimal_comma:
+      return text::kDecimalComma;
+    case InputFault::not_whole:
+      return text::kNotWhole;
+    case InputFault::count_range:
+      return text::kCountRange;
+    case InputFault::no_memory:
+      return text::kNoMemory;
+    case InputFault::too_large:
+      return text::kTooLarge;
+  }
+  return text::kNotANumber;  // not reached: every fault has its case
+}
+
+}  // namespace
+
+void write_message(io::Writer& err, const InputError& e, host::Host& host) {
+  const std::string_view name = text::kNames[static_cast<std::size_t>(e.value)];
+  err.put(text::kProgram);
+  if (e.fault == InputFault::missing) {
+    err.put(fault_text(e.fault));
+    err.put(name);
+    err.put("\n");
+    return;
+  }
+  err.put(name);
+  err.put(": ");
+  if (e.fault == InputFault::unreadable) {
+    err.put(fault_text(e.fault));
+  } else {
+    const std::string typed = shown(host.typed_text(e.typed));
+    err.put(text::kOpenQuote);
+    err.put(typed);
+    err.put(text::kCloseQuote);
+    err.put(fault_text(e.fault));
+    if (e.fault == InputFault::decimal_comma) {  // the value as it should have been typed
+      std::string fixed = typed;
+      if (const std::size_t comma = fixed.find(','); comma != std::string::npos) fixed[comma] = '.';
+      err.put(fixed);
+    } else if (e.fault == InputFault::no_memory) {
+      char digits[24];
+      const std::uint64_t mebibytes = (e.bytes + (1u << 20) - 1) >> 20;
+      err.put(std::string_view(digits, std::to_chars(digits, digits + 24, mebibytes).ptr));
+      err.put(text::kMebibytes);
+    }
+  }
+  err.put("\n");
+}
+
+void write_output_failure(io::Writer& err) {
+  err.put(text::kProgram);
+  err.put(text::kOutputFailure);
+  err.put("\n");
+}
+
+}  // namespace sweep::console

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/host.hpp"
+#include "io/writer.hpp"
+
+namespace sweep::console {
+
+// The values the dialogue asks for, in the order it reads them.
+enum class Value : unsigned char { N, x1, xn, a1, a2, k1, c1, k2, c2, k3, c3 };
+
+// Why a value could not be taken.
+enum class InputFault : unsigned char {
+  missing,        // the input ended before it
+  unreadable,     // the input could not be read
+  not_a_number,   // the token is no number
+  decimal_comma,  // a decimal number written with ","
+  not_whole,      // a fraction or exponent where N is asked for
+  count_range,    // N outside 1 .. 2^31 - 1
+  no_memory,      // the node tables for N cannot be had
+  too_large,      // beyond a double's largest magnitude
+};
+
+struct InputError {
+  Value value;
+  InputFault fault;
+  std::string typed;        // the token as typed, where there was one
+  std::uint64_t bytes = 0;  // with no_memory: what the node tables need
+};
+
+// Writes the one-line message for e; host turns typed bytes into text.
+void write_message(io::Writer& err, const InputError& e, host::Host& host);
+
+// Writes the message for output that could not be written.
+void write_output_failure(io::Writer& err);
+
+}  // namespace sweep::console

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+
+namespace sweep::format {
+
+// Writes v as the streams' default floating-point format does (printf's %.6g:
+// 2.5, 0.75, 123457, 1e+06, 1e-05, -0) and returns the end of what it wrote.
+// first must have room for kMaxFormatted bytes, which it may use as scratch
+// space past the returned end. Independent of the locale.
+inline constexpr std::size_t kMaxFormatted = 32;
+char* format_general6(double v, char* first);
+
+// Pads the exponent of a number in [first, last), as format_general6 wrote it, to
+// at least `digits` digits ("1e+06" becomes "1e+006" for 3) and returns the new
+// end. There must be room for the zeros after last.
+char* pad_exponent(char* first, char* last, int digits);
+
+}  // namespace sweep::format

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "io/stream.hpp"
+
+namespace sweep::io {
+
+// A buffered writer over an Output. The buffer is had once, when the writer is
+// made; nothing allocates after that. A failed write is remembered, and
+// everything after it is dropped. Numbers in scientific notation get at least
+// exponent_digits digits in their exponent, as the host's streams write them.
+class Writer {
+ public:
+  // Room for a whole listing's worth of lines between two writes to the Output.
+  static constexpr std::size_t kListingBuffer = std::size_t{1} << 16;
+  // Room for a one-line message.
+  static constexpr std::size_t kLineBuffer = 256;
+
+  Writer(Output& sink, std::size_t capacity, int exponent_digits = 2);
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  void put(std::string_view bytes);
+  void put(double v);
+
+  // Hands the buffer to the Output; true while no write has failed.
+  bool flush();
+  bool ok() const { return ok_; }
+
+ private:
+  Output& sink_;
+  int exponent_digits_;
+  std::size_t capacity_;
+  std::size_t used_ = 0;
+  bool ok_ = true;
+  std::unique_ptr<char[]> buffer_;
+};
+
+}  // namespace sweep::io

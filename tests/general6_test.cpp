@@ -1,0 +1,160 @@
+#include "format/general6.hpp"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace sweep::format {
+namespace {
+
+std::string formatted(double v) {
+  char buffer[kMaxFormatted];
+  return {buffer, format_general6(v, buffer)};
+}
+
+TEST(Format, TheStreamsDefaultFormat) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {2.5, "2.5"},
+      {0.75, "0.75"},
+      {123456.7, "123457"},
+      {123456, "123456"},
+      {1234567, "1.23457e+06"},
+      {1e6, "1e+06"},
+      {999999.5, "1e+06"},
+      {1e-5, "1e-05"},
+      {0.0001, "0.0001"},
+      {0.00012345678, "0.000123457"},
+      {-0.0, "-0"},
+      {0.0, "0"},
+      {-2.5, "-2.5"},
+      {0.1 + 0.2, "0.3"},
+      {1e100, "1e+100"},
+      {std::numeric_limits<double>::max(), "1.79769e+308"},
+      {std::numeric_limits<double>::denorm_min(), "4.94066e-324"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(formatted(c.value), c.text) << c.text;
+}
+
+// printf's %.6g in the C locale is the reference the streams follow.
+TEST(Format, MatchesPrintfOnRandomDoubles) {
+  std::mt19937_64 bits(20261222);
+  char expected[64];
+  for (int i = 0; i < 200000; ++i) {
+    double v;
+    const std::uint64_t pattern = bits();
+    std::memcpy(&v, &pattern, sizeof v);
+    if (std::isnan(v) || std::isinf(v)) continue;  // never listed
+    std::snprintf(expected, sizeof expected, "%.6g", v);
+    ASSERT_EQ(formatted(v), expected) << std::hexfloat << v;
+  }
+}
+
+// Doubles of one kind, for comparing with the exact conversion.
+struct Kind {
+  const char* name;
+  std::function<void(std::mt19937_64&, std::vector<double>&)> add;
+};
+
+double from_bits(std::uint64_t bits) {
+  double v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+double decimal(long long digits, int exponent) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%llde%d", digits, exponent);
+  return std::strtod(text, nullptr);
+}
+
+// v and the doubles a few steps of the last bit away on either side.
+void add_with_neighbours(std::vector<double>& out, double v) {
+  double up = v, down = v;
+  out.push_back(v);
+  for (int i = 0; i < 3; ++i) {
+    up = std::nextafter(up, std::numeric_limits<double>::infinity());
+    down = std::nextafter(down, -std::numeric_limits<double>::infinity());
+    out.push_back(up);
+    out.push_back(down);
+  }
+}
+
+const Kind kKinds[] = {
+    {"random bit patterns",
+     [](std::mt19937_64& r, std::vector<double>& out) {
+       for (int i = 0; i < 1000000; ++i)
+         out.push_back(from_bits(r()));
+     }},
+    {"subnormals",
+     [](std::mt19937_64& r, std::vector<double>& out) {
+       for (int i = 0; i < 200000; ++i)
+         out.push_back(from_bits(r() & 0x800fffffffffffffu >> (i % 52)));
+     }},
+    {"integers",
+     [](std::mt19937_64& r, std::vector<double>& out) {
+       for (int i = 0; i < 500000; ++i)
+         out.push_back(static_cast<double>(r() >> (i % 64)));
+     }},
+    {"short decimals",
+     [](std::mt19937_64& r, std::vector<double>& out) {
+       for (int i = 0; i < 500000; ++i) {
+         const auto digits = static_cast<long long>(r() % 100000000 >> (i % 24));
+         out.push_back(decimal(digits, static_cast<int>(r() % 60) - 40));
+       }
+     }},
+    {"seven digits ending in 5, and neighbours",
+     [](std::mt19937_64& r, std::vector<double>& out) {
+       for (int i = 0; i < 200000; ++i) {
+         const auto digits = static_cast<long long>(100000 + r() % 900000) * 10 + 5;
+         add_with_neighbours(out, decimal(digits, static_cast<int>(r() % 640) - 330));
+       }
+       for (int j = 0; j < 16; ++j)  // exact ties: even and odd sixth digits
+         for (long long d = 1000005; d < 10000000; d += 10)
+           if (d % 1000 == 5 || d % 777 == 0) out.push_back(std::ldexp(static_cast<double>(d), j));
+     }},
+    {"powers of ten and rounding carries",
+     [](std::mt19937_64&, std::vector<double>& out) {
+       for (int x = -330; x <= 310; ++x)
+         for (long long digits : {1LL, 9999995LL, 99999949LL, 99999951LL, 999999LL, 1000001LL})
+           add_with_neighbours(out, decimal(digits, x));
+     }},
+    {"uniform in wide ranges",
+     [](std::mt19937_64& r, std::vector<double>& out) {
+       for (int i = 0; i < 1000000; ++i) {
+         const double scale = std::ldexp(1.0, static_cast<int>(r() % 200) - 100);
+         out.push_back(std::uniform_real_distribution<double>(-scale, scale)(r));
+       }
+     }},
+};
+
+TEST(Format, MatchesTheExactConversionOnEveryKindOfDouble) {
+  std::mt19937_64 random(4);
+  char expected[kMaxFormatted];
+  for (const Kind& kind : kKinds) {
+    std::vector<double> values;
+    kind.add(random, values);
+    for (double v : values) {
+      char* end =
+          std::to_chars(expected, expected + kMaxFormatted, v, std::chars_format::general, 6).ptr;
+      ASSERT_EQ(formatted(v), std::string(expected, end))
+          << kind.name << ": " << std::hexfloat << v;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sweep::format

@@ -1,0 +1,41 @@
+# Fails when a source file includes a header of a layer above its own. The
+# layers, from the bottom: solver and format, io, host, console; the run flow
+# (run.cpp, main.cpp) at the top of src/ may include any of them.
+#   cmake -DSOURCE_DIR=<src> -P layers.cmake
+cmake_minimum_required(VERSION 3.25)
+
+set(below_solver "")
+set(below_format "")
+set(below_io format)
+set(below_host io)
+set(below_console solver format io host)
+set(layers solver format io host console)
+
+set(violations "")
+foreach(layer IN LISTS layers)
+  file(GLOB files ${SOURCE_DIR}/${layer}/*.hpp ${SOURCE_DIR}/${layer}/*.cpp)
+  foreach(file IN LISTS files)
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" header "${line}")
+      if(header MATCHES "^([^/]+)/")
+        set(folder ${CMAKE_MATCH_1})
+      else()
+        set(folder "")  # beside the file: its own layer, or the top of src/
+        if(NOT EXISTS ${SOURCE_DIR}/${layer}/${header})
+          set(folder top)
+        endif()
+      endif()
+      if(folder STREQUAL "" OR folder STREQUAL layer OR folder IN_LIST below_${layer})
+        continue()
+      endif()
+      file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
+      string(APPEND violations "  ${name} includes \"${header}\"\n")
+    endforeach()
+  endforeach()
+endforeach()
+
+if(violations)
+  message(FATAL_ERROR "headers included from a layer above:\n${violations}")
+endif()
+message(STATUS "every layer includes only itself and the layers below it")
