@@ -92,7 +92,7 @@ def benchmarks(args):
         print("sweep_bench not built (Google Benchmark not found): no formatting figures")
         return
     result = subprocess.run(
-        [bench, "--benchmark_filter=^(Format|AllPhasesOnNewTables/100*$)",
+        [bench, "--benchmark_filter=^(Format|SolveListed<NullOutput>/100*$)",
          f"--benchmark_repetitions={args.runs}", "--benchmark_report_aggregates_only=true",
          "--benchmark_format=json"], check=True, capture_output=True, text=True)
     medians = {b["run_name"]: b for b in json.loads(result.stdout)["benchmarks"]
@@ -105,9 +105,9 @@ def benchmarks(args):
           f"std::ostream {ostream:.1f} ns a value")
     print(f"  ratio writer / ostream: {writer / ostream:.3f}; to_chars / ostream: "
           f"{to_chars / ostream:.3f}")
-    small, large = (medians[f"AllPhasesOnNewTables/{n}"]["per_node"] * 1e9
+    small, large = (medians[f"SolveListed<NullOutput>/{n}"]["per_node"] * 1e9
                     for n in (100000, 10000000))
-    print(f"All phases on new tables, listing to a sink that drops it: {small:.1f} ns a node "
+    print(f"A whole solve on one thread, listing to a sink that drops it: {small:.1f} ns a node "
           f"at N = 10^5, {large:.1f} at 10^7; ratio {large / small:.2f}")
 
 
