@@ -46,13 +46,19 @@ int run(host::Host& host, const pipeline::Settings& settings) {
   solver::Problem p;
   std::optional<Pipeline> solve;
   const std::optional<InputError> error = read_problem(dialogue, host, settings, p, solve);
+  bool listed = true;
   if (!error) {
     console::write_header(out);
-    solve->run(p, out);
+    // A long run says how far it is on a terminal's error stream, and erases
+    // that before anything else is written there.
+    pipeline::Progress progress(host.shows_progress() ? &host.errors() : nullptr,
+                                settings.progress_after, settings.progress_every);
+    listed = solve->run(p, out, host.output(), host.exponent_digits(), progress);
+    progress.finish();
   }
 
   // Whatever went wrong is said before the pause, while the console still shows it.
-  const bool written = out.flush();
+  const bool written = out.flush() && listed;
   if (error) console::write_message(err, *error, host);
   if (!written) console::write_output_failure(err);
   err.flush();

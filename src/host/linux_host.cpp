@@ -149,6 +149,10 @@ void LinuxHost::set_locale() {
   from_console_ = iconv_open("CP1251//TRANSLIT", console_set);
 }
 
+bool LinuxHost::shows_progress() {
+  return isatty(STDERR_FILENO) && !isatty(STDOUT_FILENO);
+}
+
 bool LinuxHost::memory_holds(std::uint64_t bytes) {
   // More than the machine has would be granted by overcommit and then end the
   // run in the out-of-memory killer, with no word to the user.

@@ -3,43 +3,95 @@
 #include <algorithm>
 #include <new>
 #include <span>
+#include <thread>
 
 #include "console/listing.hpp"
+#include "format/general6.hpp"
+#include "pipeline/parallel.hpp"
 
 namespace sweep::pipeline {
 
 namespace {
 
-// Nodes a segment: as set, but at least 1 and at most N.
-std::size_t segment_entries(std::size_t N, const Settings& s) {
-  return std::clamp<std::size_t>(s.segment, 1, N);
+// The longest line a listed value takes: sign, six digits, point, "e-", an
+// exponent of up to kMaxExponentDigits digits, line break.
+constexpr std::size_t kMaxExponentDigits = 4;
+constexpr std::size_t kMaxLine = 1 + 6 + 1 + 2 + kMaxExponentDigits + 1;
+
+std::size_t workers_for(std::size_t N, const Settings& settings) {
+  if (N < settings.threshold) return 0;
+  if (settings.workers >= 0) return static_cast<std::size_t>(settings.workers);
+  // The chain has a core of its own; the writer mostly waits on the output.
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores < 2 ? 0 : std::min<std::size_t>(cores - 1, kMaxWorkers);
 }
 
 }  // namespace
 
+Plan Plan::for_steps(std::size_t N, const Settings& settings) {
+  Plan plan;
+  plan.N = N;
+  plan.segment = std::clamp<std::size_t>(settings.segment, 1, N);
+  plan.segments = solver::segment_count(N, plan.segment);
+  plan.workers = workers_for(N, settings);
+  plan.segment_slots = 1;
+  if (plan.workers > 0) {
+    // Enough segments ahead of the chain for each worker to have one in hand;
+    // enough chunks for each worker to format one while others wait to be written.
+    plan.segment_slots = plan.workers + 3;
+    plan.chunk = std::max<std::size_t>(settings.chunk, 1);
+    plan.chunk_slots = 2 * plan.workers + 2;
+    // format_general6 may use kMaxFormatted bytes past the last line as scratch.
+    plan.chunk_text = plan.chunk * kMaxLine + format::kMaxFormatted;
+  }
+  return plan;
+}
+
+std::uint64_t Plan::bytes() const {
+  return std::uint64_t{segments} * sizeof(solver::Node) +
+         std::uint64_t{segment_slots} * 2 * segment * sizeof(double) +
+         std::uint64_t{chunk_slots} * (chunk * sizeof(double) + chunk_text);
+}
+
 std::uint64_t Pipeline::bytes_for(std::int32_t N, const Settings& settings) {
-  const auto steps = static_cast<std::size_t>(N);
-  const std::size_t B = segment_entries(steps, settings);
-  return std::uint64_t{solver::segment_count(steps, B)} * sizeof(solver::Node) +
-         2 * std::uint64_t{segment_entries(steps, settings)} * sizeof(double);
+  return Plan::for_steps(static_cast<std::size_t>(N), settings).bytes();
 }
 
 std::optional<Pipeline> Pipeline::prepare(std::int32_t N, const Settings& settings) {
   if (N < 1) return std::nullopt;
   Pipeline p;
-  p.N_ = static_cast<std::size_t>(N);
-  p.segment_ = segment_entries(p.N_, settings);
-  const std::size_t entries = p.segment_;
-  p.checkpoints_.reset(new (std::nothrow) solver::Node[solver::segment_count(p.N_, p.segment_)]);
-  p.cx_.reset(new (std::nothrow) double[entries]);
-  p.dx_.reset(new (std::nothrow) double[entries]);
-  if (!p.checkpoints_ || !p.cx_ || !p.dx_) return std::nullopt;
+  p.plan_ = Plan::for_steps(static_cast<std::size_t>(N), settings);
+  const Plan& plan = p.plan_;
+  p.checkpoints_.reset(new (std::nothrow) solver::Node[plan.segments]);
+  p.segments_.reset(new (std::nothrow) double[plan.segment_slots * 2 * plan.segment]);
+  if (!p.checkpoints_ || !p.segments_) return std::nullopt;
+  if (plan.workers > 0) {
+    p.values_.reset(new (std::nothrow) double[plan.chunk_slots * plan.chunk]);
+    p.text_.reset(new (std::nothrow) char[plan.chunk_slots * plan.chunk_text]);
+    if (!p.values_ || !p.text_) return std::nullopt;
+  }
   return p;
 }
 
-bool Pipeline::run(const solver::Problem& p, io::Writer& out) {
-  solver::solve(p, segment_, {checkpoints_.get(), solver::segment_count(N_, segment_)},
-                {cx_.get(), segment_}, {dx_.get(), segment_}, console::Listing(out, p.x1, p.xn));
+bool Pipeline::run(const solver::Problem& p, io::Writer& out, io::Output& sink, int exponent_digits,
+                   Progress& progress) {
+  if (plan_.workers > 0 && static_cast<std::size_t>(exponent_digits) <= kMaxExponentDigits) {
+    if (!out.flush()) return false;  // what out holds goes before the first value
+    Parallel parallel(plan_, {checkpoints_.get(), plan_.segments}, segments_.get(), values_.get(),
+                      text_.get(), sink, exponent_digits);
+    if (parallel.start(p)) return parallel.run(progress);
+  }
+  return run_alone(p, out, progress);
+}
+
+bool Pipeline::run_alone(const solver::Problem& p, io::Writer& out, Progress& progress) {
+  const std::size_t B = plan_.segment;
+  solver::solve(p, B, {checkpoints_.get(), plan_.segments}, {segments_.get(), B},
+                {segments_.get() + B, B}, console::Listing(out, p.x1, p.xn),
+                [&](std::uint64_t done, std::uint64_t total) {
+                  progress.at(done, total);
+                  return out.ok();
+                });
   return out.ok();
 }
 

@@ -5,23 +5,57 @@
 #include <memory>
 #include <optional>
 
+#include "io/stream.hpp"
 #include "io/writer.hpp"
+#include "pipeline/progress.hpp"
 #include "solver/problem.hpp"
 #include "solver/sweep.hpp"
 
 namespace sweep::pipeline {
 
 // How a solve is laid out. The program takes the defaults; tests and benchmarks
-// choose small segments and thread counts to reach every path.
+// choose small segments, thresholds and thread counts to reach every path.
 struct Settings {
   // Nodes a segment: the forward pass keeps one checkpoint a segment, and the
   // back pass recomputes one segment at a time.
   std::size_t segment = std::size_t{1} << 14;
+  // Worker threads that recompute segments and format values beside the chain
+  // of the back substitution; below 0, as many as the hardware has cores to
+  // spare (at most kMaxWorkers). A writer thread comes with them.
+  int workers = -1;
+  // Below this many steps a run starts no thread: starting them costs more
+  // than they save.
+  std::size_t threshold = std::size_t{1} << 17;
+  // Values handed to a worker to format at a time.
+  std::size_t chunk = 4096;
+  // When a long run first shows how far it is, and how often it says it again.
+  Progress::Clock::duration progress_after = Progress::kAfter;
+  Progress::Clock::duration progress_every = Progress::kEvery;
 };
 
-// The storage of one solve and the order of its steps: the checkpoints, had
-// right after N is known, so that a run that cannot have them is refused before
-// anything else is asked; then the sweep with the listing of its values.
+// Beyond this many workers a run gets no faster (the chain of the back
+// substitution is then the limit), only larger.
+inline constexpr std::size_t kMaxWorkers = 8;
+
+// What a solve of N steps is given: sizes and counts of its buffers.
+struct Plan {
+  std::size_t N = 0;
+  std::size_t segment = 0;        // nodes a segment, 1 .. N
+  std::size_t segments = 0;       // segment_count(N, segment): checkpoints
+  std::size_t workers = 0;        // 0: no thread at all
+  std::size_t segment_slots = 0;  // buffers of one segment's CX and DX
+  std::size_t chunk = 0;          // values a chunk
+  std::size_t chunk_slots = 0;    // chunks between the chain and the writer
+  std::size_t chunk_text = 0;     // bytes of a chunk's formatted lines
+
+  static Plan for_steps(std::size_t N, const Settings& settings);
+  std::uint64_t bytes() const;
+};
+
+// The storage of one solve and the order of its steps: the checkpoints and
+// buffers, had right after N is known, so that a run that cannot have them is
+// refused before anything else is asked; then the sweep with the listing of its
+// values, on threads where N is large enough for them to pay.
 class Pipeline {
  public:
   // Bytes the storage of a solve of N >= 1 steps takes.
@@ -31,16 +65,25 @@ class Pipeline {
   static std::optional<Pipeline> prepare(std::int32_t N, const Settings& settings = {});
 
   // Solves p (p.N as prepared) and lists each Y[N-1] down to Y[3] that lies
-  // strictly between x1 and xn on out, in that order. Returns out.ok().
-  bool run(const solver::Problem& p, io::Writer& out);
+  // strictly between x1 and xn, in that order, after what out holds. On one
+  // thread the lines go through out; with threads, out is flushed first and the
+  // lines go straight to sink, out's Output, from a writer thread. progress is
+  // told how far the solve is. Returns false when some output could not be
+  // written; the solve then stops as soon as it can.
+  bool run(const solver::Problem& p, io::Writer& out, io::Output& sink, int exponent_digits,
+           Progress& progress);
+
+  const Plan& plan() const { return plan_; }
 
  private:
   Pipeline() = default;
+  bool run_alone(const solver::Problem& p, io::Writer& out, Progress& progress);
 
-  std::size_t N_ = 0;
-  std::size_t segment_ = 0;
+  Plan plan_;
   std::unique_ptr<solver::Node[]> checkpoints_;
-  std::unique_ptr<double[]> cx_, dx_;
+  std::unique_ptr<double[]> segments_;  // segment_slots buffers of CX then DX
+  std::unique_ptr<double[]> values_;    // chunk_slots chunks of Y
+  std::unique_ptr<char[]> text_;        // chunk_slots chunks of lines
 };
 
 }  // namespace sweep::pipeline

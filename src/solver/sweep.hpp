@@ -151,24 +151,37 @@ constexpr bool segment_offers(std::size_t N, std::size_t B, std::size_t k) {
 // leaves in cx, dx) and substituted back over. On entry p.N >= 1, checkpoints
 // has room for segment_count(N, B) nodes and cx, dx for min(B, N) entries.
 // Offers Y[N-1] down to Y[3] to offer(double), each as soon as it is computed.
-template <class Offer>
+// After each segment of either pass, step(done, 2 N) says how many of the 2 N
+// node steps of the two passes are done; when it returns false the solve stops.
+template <class Offer, class Step>
 void solve(const Problem& p, std::size_t B, std::span<Node> checkpoints, std::span<double> cx,
-           std::span<double> dx, Offer&& offer) {
+           std::span<double> dx, Offer&& offer, Step&& step) {
   const Sweep s = begin(p);
   const std::size_t K = segment_count(s.N, B);
+  const std::uint64_t total = 2 * std::uint64_t{s.N};
+  bool going = true;
   forward_pass(
       s, B, checkpoints,
       [&](std::size_t) {
         return std::pair{cx, dx};
       },
-      [](std::size_t) {});
+      [&](std::size_t k) {
+        if (going) going = step(std::uint64_t{k * B + segment_size(s.N, B, k)}, total);
+      });
   double next = s.right;
-  for (std::size_t k = K; k-- > 0;) {
+  for (std::size_t k = K; going && k-- > 0;) {
     if (!segment_offers(s.N, B, k)) continue;
     const std::size_t size = segment_size(s.N, B, k);
     if (k + 1 < K) sweep_segment(s, checkpoints[k], cx.first(size), dx.first(size));
     next = back_substitute_segment(s, k * B, cx.first(size), dx.first(size), next, offer);
+    going = step(total - k * B, total);
   }
+}
+
+template <class Offer>
+void solve(const Problem& p, std::size_t B, std::span<Node> checkpoints, std::span<double> cx,
+           std::span<double> dx, Offer&& offer) {
+  solve(p, B, checkpoints, cx, dx, offer, [](std::uint64_t, std::uint64_t) { return true; });
 }
 
 }  // namespace sweep::solver
