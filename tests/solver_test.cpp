@@ -219,6 +219,43 @@ TEST(BoundedSolver, CheckpointsAndRecomputedSegmentsAreThePlainFormsValues) {
   }
 }
 
+// The back substitution that leaves each Y over the DX it was the last to need,
+// segment by segment from the right, gives the plain form's values too.
+TEST(BoundedSolver, InPlaceBackSubstitutionLeavesThePlainFormsValues) {
+  for (const Problem& base : kProblems) {
+    for (int N : {4, 5, 6, 100, 1000}) {
+      Problem p = base;
+      p.N = N;
+      const Values expected = reference_solve(p).offered;
+      const auto steps = static_cast<std::size_t>(N);
+      for (std::size_t B : segment_sizes(steps)) {
+        B = std::min(B, steps);
+        const Sweep s = begin(p);
+        std::vector<Node> checkpoints(segment_count(steps, B));
+        Values cx(B), dx(B), got;
+        forward_pass(
+            s, B, checkpoints,
+            [&](std::size_t) {
+              return std::pair{std::span(cx), std::span(dx)};
+            },
+            [](std::size_t) {});
+        double next = s.right;
+        for (std::size_t k = checkpoints.size(); k-- > 0;) {
+          const std::size_t first = k * B, size = segment_size(steps, B, k);
+          const std::span<double> c = std::span(cx).first(size), d = std::span(dx).first(size);
+          sweep_segment(s, checkpoints[k], c, d);
+          next = back_substitute_in_place(s, first, c, d, next);
+          const Offered o = offered_nodes(steps, first, size);
+          for (std::size_t j = o.last; j-- > o.low;)
+            got.push_back(d[j - first]);
+        }
+        ASSERT_TRUE(same_bits(got, expected))
+            << "problem " << (&base - kProblems) << ", N = " << N << ", B = " << B;
+      }
+    }
+  }
+}
+
 TEST(BoundedSolver, WorkedExampleOnSegmentsOfTwo) {
   EXPECT_EQ(solve_bounded(kFirst, 2), (Values{2.5, -0.5, 0.75}));
   EXPECT_EQ(solve_bounded(kSecond, 2), (Values{4, 3}));

@@ -1,5 +1,6 @@
 #include "pipeline/parallel.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <string_view>
@@ -13,7 +14,7 @@ namespace sweep::pipeline {
 
 namespace {
 
-// Formatted lines into a chunk's text, which has room for them (Plan::chunk_text).
+// Formatted lines into a piece's text, which has room for them (Plan::piece_text).
 class TextSink {
  public:
   TextSink(char* first, int exponent_digits) : at_(first), digits_(exponent_digits) {}
@@ -36,18 +37,17 @@ class TextSink {
 }  // namespace
 
 Parallel::Parallel(const Plan& plan, std::span<solver::Node> checkpoints, double* segments,
-                   double* values, char* text, io::Output& sink, int exponent_digits)
+                   char* text, io::Output& sink, int exponent_digits)
     : plan_(plan),
       checkpoints_(checkpoints),
       segments_(segments),
-      values_(values),
       text_(text),
       sink_(sink),
       exponent_digits_(exponent_digits),
-      segment_state_(plan.segment_slots, Segment::chain),
-      chunk_state_(plan.chunk_slots, Chunk::free),
-      chunk_size_(plan.chunk_slots, 0) {
-  assert(plan.workers > 0 && plan.segment_slots > 0 && plan.chunk_slots > 0);
+      slots_(plan.segment_slots) {
+  assert(plan.workers > 0 && plan.segment_slots > 0 && plan.pieces > 0);
+  for (Slot& slot : slots_)
+    slot.piece_size.assign(plan.pieces, kNotFormatted);
 }
 
 Parallel::~Parallel() {
@@ -60,6 +60,14 @@ std::span<double> Parallel::cx(std::size_t slot, std::size_t size) const {
 
 std::span<double> Parallel::dx(std::size_t slot, std::size_t size) const {
   return {segments_ + slot * 2 * plan_.segment + plan_.segment, size};
+}
+
+char* Parallel::text(std::size_t slot, std::size_t piece) const {
+  return text_ + (slot * plan_.pieces + piece) * plan_.piece_text;
+}
+
+std::size_t Parallel::slot_of_listed(std::size_t seq) const {
+  return (plan_.segments - 1 - seq) % plan_.segment_slots;
 }
 
 bool Parallel::start(const solver::Problem& p) {
@@ -109,9 +117,9 @@ void Parallel::shut_down() {
   threads_.clear();
 }
 
-// The forward pass writes each segment into the ring of segment buffers, which
-// the chain owns until the pass ends: the last segments are then there already,
-// and the workers start on the ones below them.
+// The forward pass writes each segment into the ring, which the chain owns
+// until the pass ends: the last segments are then there already, and the
+// workers start on the ones below them.
 void Parallel::forward(Progress& progress) {
   const std::size_t B = plan_.segment, S = plan_.segment_slots, K = plan_.segments;
   const std::uint64_t total = 2 * std::uint64_t{sweep_.N};
@@ -125,10 +133,10 @@ void Parallel::forward(Progress& progress) {
       });
   {
     const std::lock_guard lock(mutex_);
-    for (std::size_t slot = 0; slot < S; ++slot)
-      segment_state_[slot] = Segment::free;
+    for (Slot& slot : slots_)
+      slot.state = State::free;
     for (std::size_t k = K > S ? K - S : 0; k < K; ++k)
-      segment_state_[k % S] = Segment::ready;
+      slots_[k % S].state = State::ready;
     to_compute_ = K > S && K - S > lowest_ ? K - S : lowest_;
   }
   workers_wake_.notify_all();
@@ -138,123 +146,111 @@ void Parallel::back(Progress& progress) {
   const std::size_t B = plan_.segment, S = plan_.segment_slots, K = plan_.segments;
   const std::size_t N = sweep_.N;
   const std::uint64_t total = 2 * std::uint64_t{N};
-  {
-    const std::lock_guard lock(mutex_);
-    chunk_state_[0] = Chunk::filling;
-  }
-  double* values = values_;
-  bool going = true;
-  // After a stop nothing more is stored: the chunk last filled may be a worker's by then.
-  const auto offer = [&](double y) {
-    if (!going) return;
-    values[filling_++] = y;
-    if (filling_ == plan_.chunk) {
-      std::unique_lock lock(mutex_);
-      going = publish(lock, false);
-      values = values_ + (published_ % plan_.chunk_slots) * plan_.chunk;
-    }
-  };
   double next = sweep_.right;
-  for (std::size_t k = K; going && k-- > lowest_;) {
+  for (std::size_t k = K; k-- > lowest_;) {
     const std::size_t slot = k % S;
     {
       std::unique_lock lock(mutex_);
-      chain_wakes_.wait(lock, [&] { return stop_ || segment_state_[slot] == Segment::ready; });
+      chain_wakes_.wait(lock, [&] { return stop_ || slots_[slot].state == State::ready; });
       if (stop_) return;
+      slots_[slot].state = State::chain;
     }
-    const std::size_t size = solver::segment_size(N, B, k);
-    next =
-        solver::back_substitute_segment(sweep_, k * B, cx(slot, size), dx(slot, size), next, offer);
+    const std::size_t first = k * B, size = solver::segment_size(N, B, k);
+    next = solver::back_substitute_in_place(sweep_, first, cx(slot, size), dx(slot, size), next);
+    const solver::Offered o = solver::offered_nodes(N, first, size);
+    const std::size_t values = o.last - o.low;
+    const std::size_t pieces = std::max<std::size_t>(1, (values + plan_.chunk - 1) / plan_.chunk);
     {
       const std::lock_guard lock(mutex_);
-      segment_state_[slot] = Segment::free;
+      Slot& s = slots_[slot];
+      s.state = State::listed;
+      s.pieces = pieces;
+      std::fill(s.piece_size.begin(), s.piece_size.end(), kNotFormatted);
+      ++listed_;
     }
-    workers_wake_.notify_one();
-    progress.at(total - k * B, total);
-  }
-  if (going && filling_ > 0) {
-    std::unique_lock lock(mutex_);
-    publish(lock, true);
+    if (pieces > 1)
+      workers_wake_.notify_all();
+    else
+      workers_wake_.notify_one();
+    progress.at(total - first, total);
   }
 }
 
-// Hands the chunk being filled to the workers and, unless it is the last, takes
-// the next slot once it is free. False when the run stops: the chain then
-// stores no more values.
-bool Parallel::publish(std::unique_lock<std::mutex>& lock, bool last) {
-  if (stop_) return false;
-  const std::size_t C = plan_.chunk_slots;
-  const std::size_t slot = published_ % C;
-  chunk_state_[slot] = Chunk::filled;
-  chunk_size_[slot] = filling_;
-  ++published_;
-  filling_ = 0;
-  workers_wake_.notify_one();
-  if (last) return true;
-  const std::size_t next = published_ % C;
-  chain_wakes_.wait(lock, [&] { return stop_ || chunk_state_[next] == Chunk::free; });
-  if (stop_) return false;
-  chunk_state_[next] = Chunk::filling;
-  return true;
-}
-
-// A worker: formats the next filled chunk, or else recomputes the highest
-// segment still to be recomputed whose buffer is free, or else waits.
+// A worker: formats the next piece of a listed segment, or else recomputes the
+// highest segment still to be recomputed whose buffer is free, or else waits.
 void Parallel::work() {
-  const std::size_t C = plan_.chunk_slots, S = plan_.segment_slots, B = plan_.segment;
+  const std::size_t S = plan_.segment_slots, B = plan_.segment;
   std::unique_lock lock(mutex_);
   for (;;) {
     if (stop_) return;
-    if (formatted_next_ < published_) {
-      const std::size_t seq = formatted_next_++;
-      const std::size_t slot = seq % C;
-      const std::size_t count = chunk_size_[slot];
-      chunk_state_[slot] = Chunk::formatting;
+    if (format_seq_ < listed_) {
+      const std::size_t seq = format_seq_;
+      const std::size_t slot = slot_of_listed(seq);
+      const std::size_t piece = format_piece_++;
+      if (format_piece_ == slots_[slot].pieces) {
+        ++format_seq_;
+        format_piece_ = 0;
+      }
       lock.unlock();
-      TextSink text(text_ + slot * plan_.chunk_text, exponent_digits_);
-      console::Listing listing(text, x1_, xn_);
-      const double* values = values_ + slot * plan_.chunk;
-      for (std::size_t i = 0; i < count; ++i)
-        listing(values[i]);
-      const auto bytes = static_cast<std::size_t>(text.end() - (text_ + slot * plan_.chunk_text));
+      const std::size_t bytes = format(seq, slot, piece);
       lock.lock();
-      chunk_size_[slot] = bytes;
-      chunk_state_[slot] = Chunk::formatted;
-      if (seq == written_) writer_wakes_.notify_one();
+      slots_[slot].piece_size[piece] = bytes;
+      if (seq == write_seq_ && piece == write_piece_) writer_wakes_.notify_one();
       continue;
     }
-    if (to_compute_ > lowest_ && segment_state_[(to_compute_ - 1) % S] == Segment::free) {
+    if (to_compute_ > lowest_ && slots_[(to_compute_ - 1) % S].state == State::free) {
       const std::size_t k = --to_compute_;
       const std::size_t slot = k % S;
-      segment_state_[slot] = Segment::computing;
+      slots_[slot].state = State::computing;
       lock.unlock();
       const std::size_t size = solver::segment_size(sweep_.N, B, k);
       solver::sweep_segment(sweep_, checkpoints_[k], cx(slot, size), dx(slot, size));
       lock.lock();
-      segment_state_[slot] = Segment::ready;
+      slots_[slot].state = State::ready;
       chain_wakes_.notify_one();
       continue;
     }
-    if (chain_done_ && formatted_next_ == published_) return;
+    if (chain_done_ && format_seq_ == listed_) return;
     workers_wake_.wait(lock);
   }
 }
 
-// The writer: the formatted chunks in the order the chain filled them.
+// Formats one piece of the values the chain left in the buffer of the seq-th
+// segment it listed, in the order computed, into the piece's text; returns its
+// length. Piece p holds the values p chunk up to (p + 1) chunk - 1, counted
+// from the first one computed.
+std::size_t Parallel::format(std::size_t seq, std::size_t slot, std::size_t piece) const {
+  const std::size_t B = plan_.segment, C = plan_.chunk;
+  const std::size_t k = plan_.segments - 1 - seq;
+  const std::size_t first = k * B;
+  const solver::Offered o =
+      solver::offered_nodes(sweep_.N, first, solver::segment_size(sweep_.N, B, k));
+  const std::size_t values = o.last - o.low;
+  const std::size_t from = piece * C, to = std::min(values, from + C);
+  const double* y = dx(slot, B).data();
+  char* const start = text(slot, piece);
+  TextSink lines(start, exponent_digits_);
+  console::Listing listing(lines, x1_, xn_);
+  for (std::size_t v = from; v < to; ++v)
+    listing(y[o.last - 1 - v - first]);
+  return static_cast<std::size_t>(lines.end() - start);
+}
+
+// The writer: the formatted pieces, in the order the chain listed their segments.
 void Parallel::write() {
-  const std::size_t C = plan_.chunk_slots;
   std::unique_lock lock(mutex_);
   for (;;) {
     writer_wakes_.wait(lock, [&] {
-      return stop_ || (chain_done_ && written_ == published_) ||
-             (written_ < published_ && chunk_state_[written_ % C] == Chunk::formatted);
+      return stop_ || (chain_done_ && write_seq_ == listed_) ||
+             (write_seq_ < listed_ &&
+              slots_[slot_of_listed(write_seq_)].piece_size[write_piece_] != kNotFormatted);
     });
-    if (stop_ || written_ == published_) return;
-    const std::size_t slot = written_ % C;
-    const std::size_t bytes = chunk_size_[slot];
-    chunk_state_[slot] = Chunk::writing;
+    if (stop_ || write_seq_ == listed_) return;
+    const std::size_t slot = slot_of_listed(write_seq_);
+    const std::size_t bytes = slots_[slot].piece_size[write_piece_];
+    const char* piece = text(slot, write_piece_);
     lock.unlock();
-    const bool ok = bytes == 0 || sink_.write({text_ + slot * plan_.chunk_text, bytes});
+    const bool ok = bytes == 0 || sink_.write({piece, bytes});
     lock.lock();
     if (!ok) {
       failed_ = true;
@@ -264,9 +260,12 @@ void Parallel::write() {
       workers_wake_.notify_all();
       return;
     }
-    chunk_state_[slot] = Chunk::free;
-    ++written_;
-    chain_wakes_.notify_one();
+    if (++write_piece_ == slots_[slot].pieces) {
+      slots_[slot].state = State::free;
+      ++write_seq_;
+      write_piece_ = 0;
+      workers_wake_.notify_one();
+    }
   }
 }
 

@@ -36,21 +36,21 @@ Plan Plan::for_steps(std::size_t N, const Settings& settings) {
   plan.workers = workers_for(N, settings);
   plan.segment_slots = 1;
   if (plan.workers > 0) {
-    // Enough segments ahead of the chain for each worker to have one in hand;
-    // enough chunks for each worker to format one while others wait to be written.
-    plan.segment_slots = plan.workers + 3;
-    plan.chunk = std::max<std::size_t>(settings.chunk, 1);
-    plan.chunk_slots = 2 * plan.workers + 2;
+    // A segment's buffer is held from its recomputation until its last line is
+    // written: room for each worker to recompute one ahead of the chain while
+    // as many are formatted and written behind it.
+    plan.segment_slots = 2 * plan.workers + 2;
+    plan.chunk = std::clamp<std::size_t>(settings.chunk, 1, plan.segment);
+    plan.pieces = solver::segment_count(plan.segment, plan.chunk);
     // format_general6 may use kMaxFormatted bytes past the last line as scratch.
-    plan.chunk_text = plan.chunk * kMaxLine + format::kMaxFormatted;
+    plan.piece_text = plan.chunk * kMaxLine + format::kMaxFormatted;
   }
   return plan;
 }
 
 std::uint64_t Plan::bytes() const {
   return std::uint64_t{segments} * sizeof(solver::Node) +
-         std::uint64_t{segment_slots} * 2 * segment * sizeof(double) +
-         std::uint64_t{chunk_slots} * (chunk * sizeof(double) + chunk_text);
+         std::uint64_t{segment_slots} * (2 * segment * sizeof(double) + pieces * piece_text);
 }
 
 std::uint64_t Pipeline::bytes_for(std::int32_t N, const Settings& settings) {
@@ -66,9 +66,8 @@ std::optional<Pipeline> Pipeline::prepare(std::int32_t N, const Settings& settin
   p.segments_.reset(new (std::nothrow) double[plan.segment_slots * 2 * plan.segment]);
   if (!p.checkpoints_ || !p.segments_) return std::nullopt;
   if (plan.workers > 0) {
-    p.values_.reset(new (std::nothrow) double[plan.chunk_slots * plan.chunk]);
-    p.text_.reset(new (std::nothrow) char[plan.chunk_slots * plan.chunk_text]);
-    if (!p.values_ || !p.text_) return std::nullopt;
+    p.text_.reset(new (std::nothrow) char[plan.segment_slots * plan.pieces * plan.piece_text]);
+    if (!p.text_) return std::nullopt;
   }
   return p;
 }
@@ -77,8 +76,8 @@ bool Pipeline::run(const solver::Problem& p, io::Writer& out, io::Output& sink, 
                    Progress& progress) {
   if (plan_.workers > 0 && static_cast<std::size_t>(exponent_digits) <= kMaxExponentDigits) {
     if (!out.flush()) return false;  // what out holds goes before the first value
-    Parallel parallel(plan_, {checkpoints_.get(), plan_.segments}, segments_.get(), values_.get(),
-                      text_.get(), sink, exponent_digits);
+    Parallel parallel(plan_, {checkpoints_.get(), plan_.segments}, segments_.get(), text_.get(),
+                      sink, exponent_digits);
     if (parallel.start(p)) return parallel.run(progress);
   }
   return run_alone(p, out, progress);

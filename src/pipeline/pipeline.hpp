@@ -43,10 +43,10 @@ struct Plan {
   std::size_t segment = 0;        // nodes a segment, 1 .. N
   std::size_t segments = 0;       // segment_count(N, segment): checkpoints
   std::size_t workers = 0;        // 0: no thread at all
-  std::size_t segment_slots = 0;  // buffers of one segment's CX and DX
-  std::size_t chunk = 0;          // values a chunk
-  std::size_t chunk_slots = 0;    // chunks between the chain and the writer
-  std::size_t chunk_text = 0;     // bytes of a chunk's formatted lines
+  std::size_t segment_slots = 0;  // buffers of one segment's CX and DX (then its Y)
+  std::size_t chunk = 0;          // values a piece: formatted by one worker at a time
+  std::size_t pieces = 0;         // pieces of a segment, at most
+  std::size_t piece_text = 0;     // bytes of a piece's formatted lines
 
   static Plan for_steps(std::size_t N, const Settings& settings);
   std::uint64_t bytes() const;
@@ -82,8 +82,7 @@ class Pipeline {
   Plan plan_;
   std::unique_ptr<solver::Node[]> checkpoints_;
   std::unique_ptr<double[]> segments_;  // segment_slots buffers of CX then DX
-  std::unique_ptr<double[]> values_;    // chunk_slots chunks of Y
-  std::unique_ptr<char[]> text_;        // chunk_slots chunks of lines
+  std::unique_ptr<char[]> text_;        // segment_slots times pieces pieces of lines
 };
 
 }  // namespace sweep::pipeline

@@ -119,6 +119,17 @@ void forward_pass(const Sweep& s, std::size_t B, std::span<Node> checkpoints, Bu
   }
 }
 
+// The nodes j of a segment that give some Y[j + 1]: those with 2 <= j <= N - 2,
+// j from low up to last - 1 (none when low >= last).
+struct Offered {
+  std::size_t low, last;
+};
+constexpr Offered offered_nodes(std::size_t N, std::size_t first, std::size_t size) {
+  const std::size_t last = first + size < N - 1 ? first + size : N - 1;
+  const std::size_t low = first > 2 ? first : 2;
+  return {low, last > low ? last : low};
+}
+
 // Back substitution over one segment: Y[i] = CX[i-1] (DX[i-1] - Y[i+1]) for
 // every i = j + 1 with node j in the segment and 3 <= i <= N - 1, i descending.
 // On entry cx, dx hold CX, DX of the segment whose first node is `first`, and
@@ -129,13 +140,25 @@ template <class Offer>
 double back_substitute_segment(const Sweep& s, std::size_t first, std::span<const double> cx,
                                std::span<const double> dx, double next, Offer&& offer) {
   assert(dx.size() == cx.size());
-  // Nodes j = first .. last - 1 of the segment that give some Y[j + 1], 2 <= j <= N - 2.
-  std::size_t last = first + cx.size();
-  if (last > s.N - 1) last = s.N - 1;
-  const std::size_t low = first > 2 ? first : 2;
-  for (std::size_t j = last; j-- > low;) {
+  const Offered o = offered_nodes(s.N, first, cx.size());
+  for (std::size_t j = o.last; j-- > o.low;) {
     next = cx[j - first] * (dx[j - first] - next);
     offer(next);
+  }
+  return next;
+}
+
+// The same, with each Y[i] stored over dx[i - 1 - first], the DX it was the
+// last to need, instead of offered: the segment's values are then there, for
+// j = o.last - 1 down to o.low, as offered_nodes gives o.
+inline double back_substitute_in_place(const Sweep& s, std::size_t first,
+                                       std::span<const double> cx, std::span<double> dx,
+                                       double next) {
+  assert(dx.size() == cx.size());
+  const Offered o = offered_nodes(s.N, first, cx.size());
+  for (std::size_t j = o.last; j-- > o.low;) {
+    next = cx[j - first] * (dx[j - first] - next);
+    dx[j - first] = next;
   }
   return next;
 }
