@@ -44,6 +44,7 @@ class Child {
   // The wait status, once the program has ended; nothing while it runs.
   std::optional<int> poll();
   std::optional<int> wait_until(Clock::time_point deadline);
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_;
