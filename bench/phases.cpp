@@ -190,6 +190,12 @@ void at_three_sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(SequentialFloor)->Apply(at_three_sizes);
+// For bench/compare.py --figures: the floor at the largest N, once a run.
+BENCHMARK(SequentialFloor)
+    ->Arg(2000000000)
+    ->Arg(2147483647)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 BENCHMARK(ForwardPass)->Apply(at_three_sizes);
 BENCHMARK_TEMPLATE(SolveListed, NullOutput)->Apply(at_three_sizes);
 BENCHMARK_TEMPLATE(SolveListed, FileOutput)->Apply(at_three_sizes);

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   sweep::pipeline::Settings settings;
   settings.workers = std::atoi(argv[1]);
-  if (settings.workers == 0) settings.threshold = std::size_t{1} << 40;
+  settings.threshold = 0;
   if (argc > 2) settings.segment = std::strtoul(argv[2], nullptr, 10);
   if (argc > 3) settings.chunk = std::strtoul(argv[3], nullptr, 10);
   sweep::host::LinuxHost host;

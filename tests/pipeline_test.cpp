@@ -23,7 +23,7 @@ using testing::FakeHost;
 
 pipeline::Settings one_thread() {
   pipeline::Settings s;
-  s.threshold = std::size_t{1} << 40;
+  s.workers = 0;
   return s;
 }
 

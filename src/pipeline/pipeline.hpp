@@ -21,7 +21,7 @@ struct Settings {
   std::size_t segment = std::size_t{1} << 14;
   // Worker threads that recompute segments and format values beside the chain
   // of the back substitution; below 0, as many as the hardware has cores to
-  // spare (at most kMaxWorkers). A writer thread comes with them.
+  // spare (at most kMaxWorkers); 0, none. A writer thread comes with them.
   int workers = -1;
   // Below this many steps a run starts no thread: starting them costs more
   // than they save.
