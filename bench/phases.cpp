@@ -106,7 +106,7 @@ template <class Sink>
 void BackSubstitutionListed(benchmark::State& state) {
   Solved s(state.range(0));
   Sink sink;
-  Writer out(sink, Writer::kListingBuffer);
+  Writer out(sink, Writer::Buffer::listing);
   for (auto _ : state) {
     if constexpr (std::is_same_v<Sink, FileOutput>) {
       state.PauseTiming();
@@ -123,7 +123,7 @@ void BackSubstitutionListed(benchmark::State& state) {
 void AllPhasesOnNewTables(benchmark::State& state) {
   const Problem p = problem(state.range(0));
   NullOutput sink;
-  Writer out(sink, Writer::kListingBuffer);
+  Writer out(sink, Writer::Buffer::listing);
   for (auto _ : state) {
     NodeTables t = tables_for(p);
     const double A = sweep::solver::seed_and_series(p, t);
@@ -204,7 +204,7 @@ void per_value(benchmark::State& state, std::size_t count) {
 void FormatWriter(benchmark::State& state) {
   const std::vector<double>& values = listed_values();
   NullOutput sink;
-  Writer out(sink, Writer::kListingBuffer);
+  Writer out(sink, Writer::Buffer::listing);
   for (auto _ : state) {
     for (double y : values) {
       out.put(y);
@@ -238,7 +238,7 @@ void FormatOstream(benchmark::State& state) {
 void FormatToChars6(benchmark::State& state) {
   const std::vector<double>& values = listed_values();
   NullOutput sink;
-  Writer out(sink, Writer::kListingBuffer);
+  Writer out(sink, Writer::Buffer::listing);
   char text[sweep::format::kMaxFormatted];
   for (auto _ : state) {
     for (double y : values) {

@@ -36,8 +36,8 @@ std::optional<InputError> read_problem(console::Dialogue& dialogue, host::Host& 
 
 int run(host::Host& host) {
   host.set_locale();
-  io::Writer out(host.output(), io::Writer::kListingBuffer, host.exponent_digits());
-  io::Writer err(host.errors(), io::Writer::kLineBuffer);
+  io::Writer out(host.output(), io::Writer::Buffer::listing, host.exponent_digits());
+  io::Writer err(host.errors(), io::Writer::Buffer::line);
   console::Dialogue dialogue(host.input(), out);
 
   solver::Problem p;
