@@ -29,8 +29,8 @@ struct CoutSink {
 int main() {
   host::LinuxHost host;
   host.set_locale();
-  io::Writer out(host.output(), io::Writer::kListingBuffer);
-  io::Writer err(host.errors(), io::Writer::kLineBuffer);
+  io::Writer out(host.output(), io::Writer::Buffer::listing);
+  io::Writer err(host.errors(), io::Writer::Buffer::line);
   console::Dialogue dialogue(host.input(), out);
 
   solver::Problem p;

@@ -134,7 +134,7 @@ template <class Sink>
 void SolveListed(benchmark::State& state) {
   Storage st(state.range(0));
   Sink sink;
-  Writer out(sink, Writer::kListingBuffer);
+  Writer out(sink, Writer::Buffer::listing);
   for (auto _ : state) {
     if constexpr (std::is_same_v<Sink, FileOutput>) {
       state.PauseTiming();
@@ -228,7 +228,7 @@ void per_value(benchmark::State& state, std::size_t count) {
 void FormatWriter(benchmark::State& state) {
   const std::vector<double>& values = listed_values();
   NullOutput sink;
-  Writer out(sink, Writer::kListingBuffer);
+  Writer out(sink, Writer::Buffer::listing);
   for (auto _ : state) {
     for (double y : values) {
       out.put(y);
@@ -262,7 +262,7 @@ void FormatOstream(benchmark::State& state) {
 void FormatToChars6(benchmark::State& state) {
   const std::vector<double>& values = listed_values();
   NullOutput sink;
-  Writer out(sink, Writer::kListingBuffer);
+  Writer out(sink, Writer::Buffer::listing);
   char text[sweep::format::kMaxFormatted];
   for (auto _ : state) {
     for (double y : values) {

@@ -39,8 +39,8 @@ int run(host::Host& host) {
 
 int run(host::Host& host, const pipeline::Settings& settings) {
   host.set_locale();
-  io::Writer out(host.output(), io::Writer::kListingBuffer, host.exponent_digits());
-  io::Writer err(host.errors(), io::Writer::kLineBuffer);
+  io::Writer out(host.output(), io::Writer::Buffer::listing, host.exponent_digits());
+  io::Writer err(host.errors(), io::Writer::Buffer::line);
   console::Dialogue dialogue(host.input(), out);
 
   solver::Problem p;

@@ -16,7 +16,7 @@ using testing::Recorder;
 TEST(Listing, WritesOnlyValuesStrictlyBetweenTheEnds) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   Recorder sink;
-  io::Writer out(sink, io::Writer::kListingBuffer);
+  io::Writer out(sink, io::Writer::Buffer::listing);
   Listing offer(out, -1, 2);
   for (double y : {0.5, -1.0, 2.0, 1.999, -0.999, 3.0, -5.0, 0.5, kInf, -kInf,
                    std::numeric_limits<double>::quiet_NaN(), -0.0})
@@ -27,7 +27,7 @@ TEST(Listing, WritesOnlyValuesStrictlyBetweenTheEnds) {
 
 TEST(Listing, NothingPassesWhenTheEndsAreReversedOrEqual) {
   Recorder sink;
-  io::Writer out(sink, io::Writer::kListingBuffer);
+  io::Writer out(sink, io::Writer::Buffer::listing);
   Listing reversed(out, 2, -1);
   Listing equal(out, 1, 1);
   for (double y : {-1.0, 0.0, 1.0, 2.0}) {

@@ -19,7 +19,7 @@ using testing::Recorder;
 
 TEST(Writer, HoldsOutputUntilFlushed) {
   Recorder sink;
-  Writer w(sink, Writer::kListingBuffer);
+  Writer w(sink, Writer::Buffer::listing);
   w.put("y = ");
   w.put(0.75);
   w.put("\n");
@@ -32,7 +32,7 @@ TEST(Writer, HoldsOutputUntilFlushed) {
 
 // A one-line buffer and the listing's alike: what does not fit goes out in order.
 TEST(Writer, KeepsOrderPastTheBuffer) {
-  for (const std::size_t capacity : {Writer::kLineBuffer, Writer::kListingBuffer}) {
+  for (const Writer::Buffer capacity : {Writer::Buffer::line, Writer::Buffer::listing}) {
     Recorder sink;
     Writer w(sink, capacity);
     std::string expected;
@@ -47,7 +47,7 @@ TEST(Writer, KeepsOrderPastTheBuffer) {
       }
     }
     EXPECT_TRUE(w.flush());
-    EXPECT_EQ(sink.bytes, expected) << capacity;
+    EXPECT_EQ(sink.bytes, expected) << static_cast<std::size_t>(capacity);
     EXPECT_GT(sink.writes, 2);
   }
 }
@@ -72,7 +72,7 @@ TEST(Writer, WidensExponentsToTheHostsWidth) {
   for (const auto& c : cases) {
     for (const int digits : {2, 3}) {
       Recorder sink;
-      Writer w(sink, Writer::kListingBuffer, digits);
+      Writer w(sink, Writer::Buffer::listing, digits);
       w.put(c.value);
       w.put("\n");
       EXPECT_TRUE(w.flush());
@@ -83,7 +83,7 @@ TEST(Writer, WidensExponentsToTheHostsWidth) {
 
 TEST(Writer, AFailedWriteStaysFailed) {
   Recorder sink;
-  Writer w(sink, Writer::kListingBuffer);
+  Writer w(sink, Writer::Buffer::listing);
   w.put("lost");
   sink.fail_from = 0;
   EXPECT_FALSE(w.flush());

@@ -38,6 +38,7 @@ struct Scaled {
   std::uint64_t integer, fraction;
 };
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): v = M 2^e, scaled by 10^k
 Scaled scale(std::uint64_t M, int e, int k) {
   const auto i = static_cast<std::size_t>(k - pow10::kMin);
   const U128 p = multiply(M, pow10::kMantissa[i]);
@@ -59,12 +60,13 @@ constexpr char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 
 void put_pair(char* out, std::uint32_t n) {
-  std::memcpy(out, kDigitPairs + 2 * n, 2);
+  std::memcpy(out, kDigitPairs + std::size_t{2} * n, 2);
 }
 
 // Writes D 10^(X-5), D the six significant digits, as %.6g does: fixed
 // notation for -4 <= X < 6, scientific otherwise, trailing zeros dropped.
 // May leave scratch bytes after the returned end, within kMaxFormatted.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the value is D 10^(X-5)
 char* write_decimal(char* out, std::uint32_t D, int X) {
   char d[16] = {};
   put_pair(d, D / 10000);
@@ -85,6 +87,7 @@ char* write_decimal(char* out, std::uint32_t D, int X) {
     return out + 1 + (n - whole);
   }
   if (X < 0 && X >= -4) {
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): digits in a buffer, no string
     std::memcpy(out, "0.000000", 8);
     out += 1 - X;  // "0." and -X-1 zeros
     std::memcpy(out, d, 8);

@@ -15,8 +15,6 @@ namespace sweep::host {
 
 namespace {
 
-const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
-
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -140,8 +138,9 @@ LinuxHost::~LinuxHost() {
 }
 
 void LinuxHost::set_locale() {
-  std::setlocale(LC_ALL, "");
-  const char* locale_set = nl_langinfo(CODESET);
+  // Not thread-safe, and need not be: this runs once, before any other thread exists.
+  std::setlocale(LC_ALL, "");                     // NOLINT(concurrency-mt-unsafe)
+  const char* locale_set = nl_langinfo(CODESET);  // NOLINT(concurrency-mt-unsafe)
   if (is_cp1251(locale_set)) return;
   const char* console_set = holds_cyrillic(locale_set) ? locale_set : "UTF-8";
   for (FdOutput* out : {&out_, &err_})

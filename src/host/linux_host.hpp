@@ -6,6 +6,10 @@
 
 namespace sweep::host {
 
+// iconv_open's failure value, kept where no conversion is made.
+// NOLINTNEXTLINE(performance-no-int-to-ptr): iconv's own sentinel is (iconv_t)-1.
+inline const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
+
 // The console of a Linux host: file descriptors 0, 1 and 2.
 //   Locale: the user's, from the environment (setlocale(LC_ALL, "")).
 //   Encoding: a terminal gets the texts in its locale's character set (UTF-8 when
@@ -46,13 +50,13 @@ class LinuxHost final : public Host {
 
    private:
     int fd_;
-    iconv_t to_console_ = reinterpret_cast<iconv_t>(-1);  // from Windows-1251, when converting
+    iconv_t to_console_ = kNoConversion;  // from Windows-1251, when converting
   };
 
   FdInput in_;
   FdOutput out_{1};
   FdOutput err_{2};
-  iconv_t from_console_ = reinterpret_cast<iconv_t>(-1);  // typed bytes to Windows-1251
+  iconv_t from_console_ = kNoConversion;  // typed bytes to Windows-1251
 };
 
 }  // namespace sweep::host

@@ -21,6 +21,7 @@ constexpr UINT kWindows1251 = 1251;
 
 // The console behind a descriptor, or nothing when it goes to a file or a pipe.
 HANDLE console_of(int fd) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the runtime hands handles over as integers.
   const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   DWORD mode;
   return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
@@ -71,7 +72,7 @@ bool WindowsHost::FdOutput::write(std::string_view bytes) {
 }
 
 void WindowsHost::set_locale() {
-  std::setlocale(LC_ALL, "Russian");
+  std::setlocale(LC_ALL, "Russian");  // NOLINT(concurrency-mt-unsafe): once, before any thread
 }
 
 bool WindowsHost::shows_progress() {
@@ -105,7 +106,7 @@ std::string WindowsHost::typed_text(std::string_view typed) {
 
 bool WindowsHost::pause(std::string_view, io::Output&) {
   // The command processor writes a prompt of its own, after what the run wrote.
-  std::system("pause");
+  std::system("pause");  // NOLINT(concurrency-mt-unsafe): the run's own work is done
   return true;
 }
 

@@ -7,12 +7,12 @@
 
 namespace sweep::io {
 
-Writer::Writer(Output& sink, std::size_t capacity, int exponent_digits)
+Writer::Writer(Output& sink, Buffer capacity, int exponent_digits)
     : sink_(sink),
       exponent_digits_(exponent_digits),
-      capacity_(capacity),
-      buffer_(new char[capacity]) {
-  assert(capacity >= format::kMaxFormatted);
+      capacity_(static_cast<std::size_t>(capacity)),
+      buffer_(new char[capacity_]) {
+  assert(capacity_ >= format::kMaxFormatted);
 }
 
 void Writer::put(std::string_view bytes) {

@@ -14,12 +14,13 @@ namespace sweep::io {
 // exponent_digits digits in their exponent, as the host's streams write them.
 class Writer {
  public:
-  // Room for a whole listing's worth of lines between two writes to the Output.
-  static constexpr std::size_t kListingBuffer = std::size_t{1} << 16;
-  // Room for a one-line message.
-  static constexpr std::size_t kLineBuffer = 256;
+  // The room the writer holds, in bytes.
+  enum class Buffer : std::size_t {
+    line = 256,          // a one-line message
+    listing = 1u << 16,  // many listed values between two writes to the Output
+  };
 
-  Writer(Output& sink, std::size_t capacity, int exponent_digits = 2);
+  Writer(Output& sink, Buffer capacity, int exponent_digits = 2);
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
