@@ -107,8 +107,7 @@ TEST(Threads, AFailedWriteStopsTheRun) {
 TEST(Progress, IsShownRewrittenAndErased) {
   for (const pipeline::Settings& base : {one_thread(), threads(3, 100, 50)}) {
     pipeline::Settings settings = base;
-    settings.progress_after = 0s;
-    settings.progress_every = 0s;
+    settings.progress = {.after = 0s, .every = 0s};
     FakeHost host("50000 -1e9 1e9 1 1 0 0.1 0 0 0 1\n");
     host.progress = true;
     FakeHost quiet("50000 -1e9 1e9 1 1 0 0.1 0 0 0 1\n");
@@ -138,7 +137,7 @@ TEST(Progress, IsShownRewrittenAndErased) {
 
 TEST(Progress, IsErasedBeforeAMessage) {
   pipeline::Settings settings = threads(2, 100, 50);
-  settings.progress_after = 0s;
+  settings.progress.after = 0s;
   FakeHost host("50000 -1e9 1e9 1 1 0 0.1 0 0 0 1\n");
   host.progress = true;
   host.fail_output_from(10);

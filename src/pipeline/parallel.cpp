@@ -192,7 +192,7 @@ void Parallel::work() {
         format_piece_ = 0;
       }
       lock.unlock();
-      const std::size_t bytes = format(seq, slot, piece);
+      const std::size_t bytes = format({seq, piece});
       lock.lock();
       slots_[slot].piece_size[piece] = bytes;
       if (seq == write_seq_ && piece == write_piece_) writer_wakes_.notify_one();
@@ -219,16 +219,17 @@ void Parallel::work() {
 // segment it listed, in the order computed, into the piece's text; returns its
 // length. Piece p holds the values p chunk up to (p + 1) chunk - 1, counted
 // from the first one computed.
-std::size_t Parallel::format(std::size_t seq, std::size_t slot, std::size_t piece) const {
+std::size_t Parallel::format(const Piece& piece) const {
   const std::size_t B = plan_.segment, C = plan_.chunk;
-  const std::size_t k = plan_.segments - 1 - seq;
+  const std::size_t k = plan_.segments - 1 - piece.seq;
+  const std::size_t slot = slot_of_listed(piece.seq);
   const std::size_t first = k * B;
   const solver::Offered o =
       solver::offered_nodes(sweep_.N, first, solver::segment_size(sweep_.N, B, k));
   const std::size_t values = o.last - o.low;
-  const std::size_t from = piece * C, to = std::min(values, from + C);
+  const std::size_t from = piece.index * C, to = std::min(values, from + C);
   const double* y = dx(slot, B).data();
-  char* const start = text(slot, piece);
+  char* const start = text(slot, piece.index);
   TextSink lines(start, exponent_digits_);
   console::Listing listing(lines, x1_, xn_);
   for (std::size_t v = from; v < to; ++v)

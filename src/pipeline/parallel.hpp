@@ -75,7 +75,11 @@ class Parallel {
   void forward(Progress& progress);
   void back(Progress& progress);
   void work();
-  std::size_t format(std::size_t seq, std::size_t slot, std::size_t piece) const;
+  // A piece of the values of a listed segment: the seq-th from the right end.
+  struct Piece {
+    std::size_t seq, index;
+  };
+  std::size_t format(const Piece& piece) const;
   void write();
 
   // The one place where the threads are told to stop and are joined.

@@ -29,8 +29,7 @@ struct Settings {
   // Values handed to a worker to format at a time.
   std::size_t chunk = 4096;
   // When a long run first shows how far it is, and how often it says it again.
-  Progress::Clock::duration progress_after = Progress::kAfter;
-  Progress::Clock::duration progress_every = Progress::kEvery;
+  ProgressTiming progress;
 };
 
 // Beyond this many workers a run gets no faster (the chain of the back

@@ -8,8 +8,8 @@
 
 namespace sweep::pipeline {
 
-Progress::Progress(io::Output* shown_on, Clock::duration after, Clock::duration every)
-    : out_(shown_on), every_(every), next_(Clock::now() + after) {}
+Progress::Progress(io::Output* shown_on, ProgressTiming timing)
+    : out_(shown_on), every_(timing.every), next_(Clock::now() + timing.after) {}
 
 void Progress::show(std::uint64_t done, std::uint64_t total, Clock::time_point now) {
   next_ = now + every_;

@@ -8,6 +8,12 @@
 
 namespace sweep::pipeline {
 
+// When the progress line first appears, and how often it is rewritten.
+struct ProgressTiming {
+  std::chrono::steady_clock::duration after = std::chrono::seconds(1);
+  std::chrono::steady_clock::duration every = std::chrono::milliseconds(100);
+};
+
 // How far a long solve is, as one line on a terminal: "Вычислено: 37 %",
 // rewritten in place. It appears only once the solve has taken `after`, is
 // rewritten at most once an `every`, and is erased by finish(), before anything
@@ -15,11 +21,8 @@ namespace sweep::pipeline {
 class Progress {
  public:
   using Clock = std::chrono::steady_clock;
-  static constexpr Clock::duration kAfter = std::chrono::seconds(1);
-  static constexpr Clock::duration kEvery = std::chrono::milliseconds(100);
 
-  explicit Progress(io::Output* shown_on = nullptr, Clock::duration after = kAfter,
-                    Clock::duration every = kEvery);
+  explicit Progress(io::Output* shown_on = nullptr, ProgressTiming timing = {});
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
   ~Progress() { finish(); }
