@@ -168,9 +168,9 @@ void Parallel::back(Progress& progress) {
       std::fill(s.piece_size.begin(), s.piece_size.end(), kNotFormatted);
       ++listed_;
     }
-    if (pieces > 1)
-      workers_wake_.notify_all();
-    else
+    // A worker for each piece, not all of them: the others would only wake to
+    // find nothing and contend for the lock the chain needs next.
+    for (std::size_t i = 0; i < pieces; ++i)
       workers_wake_.notify_one();
     progress.at(total - first, total);
   }

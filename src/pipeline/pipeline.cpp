@@ -9,9 +9,25 @@
 #include "format/general6.hpp"
 #include "pipeline/parallel.hpp"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace sweep::pipeline {
 
 namespace {
+
+// The cores this process may run on: on Linux those of its affinity mask (a
+// container or `taskset` may allow fewer than the machine has), elsewhere what
+// the standard library says the hardware has.
+unsigned cores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  return std::thread::hardware_concurrency();
+}
 
 // The longest line a listed value takes: sign, six digits, point, "e-", an
 // exponent of up to kMaxExponentDigits digits, line break.
@@ -22,8 +38,8 @@ std::size_t workers_for(std::size_t N, const Settings& settings) {
   if (N < settings.threshold) return 0;
   if (settings.workers >= 0) return static_cast<std::size_t>(settings.workers);
   // The chain has a core of its own; the writer mostly waits on the output.
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores < 2 ? 0 : std::min<std::size_t>(cores - 1, kMaxWorkers);
+  const unsigned n = cores();
+  return n < 2 ? 0 : std::min<std::size_t>(n - 1, kMaxWorkers);
 }
 
 }  // namespace

@@ -37,4 +37,15 @@ Node first_node(const Sweep& s) {
   return at;
 }
 
+double back_substitute_in_place(const Sweep& s, std::size_t first, std::span<const double> cx,
+                                std::span<double> dx, double next) {
+  assert(dx.size() == cx.size());
+  const Offered o = offered_nodes(s.N, first, cx.size());
+  for (std::size_t j = o.last; j-- > o.low;) {
+    next = cx[j - first] * (dx[j - first] - next);
+    dx[j - first] = next;
+  }
+  return next;
+}
+
 }  // namespace sweep::solver

@@ -150,18 +150,11 @@ double back_substitute_segment(const Sweep& s, std::size_t first, std::span<cons
 
 // The same, with each Y[i] stored over dx[i - 1 - first], the DX it was the
 // last to need, instead of offered: the segment's values are then there, for
-// j = o.last - 1 down to o.low, as offered_nodes gives o.
-inline double back_substitute_in_place(const Sweep& s, std::size_t first,
-                                       std::span<const double> cx, std::span<double> dx,
-                                       double next) {
-  assert(dx.size() == cx.size());
-  const Offered o = offered_nodes(s.N, first, cx.size());
-  for (std::size_t j = o.last; j-- > o.low;) {
-    next = cx[j - first] * (dx[j - first] - next);
-    dx[j - first] = next;
-  }
-  return next;
-}
+// j = o.last - 1 down to o.low, as offered_nodes gives o. (Out of line: inlined
+// into a large caller, the compiler may keep Y[i+1] in memory, which adds a
+// store and a load to every step of the chain.)
+double back_substitute_in_place(const Sweep& s, std::size_t first, std::span<const double> cx,
+                                std::span<double> dx, double next);
 
 // Whether segment k gives any Y: it holds a node j with 2 <= j <= N - 2.
 constexpr bool segment_offers(std::size_t N, std::size_t B, std::size_t k) {
