@@ -93,10 +93,16 @@ TEST(PipedMemory, ALargeNRunsInASmallAddressSpace) {
   EXPECT_EQ(r.err, "");
 }
 
+// On one thread and on several (from N = 131,072): a message, status 1, and no
+// thread left waiting.
 TEST(LostOutput, FailsWithAMessageOnStderr) {
-  const Outcome r = run_program({.input = "6 0 6 0 1 0 0 0 1 1 1\n", .output_fails = true});
-  EXPECT_EQ(r.ended, "exit 1");
-  expect_one_line(r.err);
+  for (const std::string_view input :
+       {"6 0 6 0 1 0 0 0 1 1 1\n", "300000 -1e9 1e9 1 1 0 0.1 0 0 0 1\n"}) {
+    SCOPED_TRACE(input);
+    const Outcome r = run_program({.input = input, .output_fails = true});
+    EXPECT_EQ(r.ended, "exit 1");
+    expect_one_line(r.err);
+  }
 }
 
 }  // namespace
