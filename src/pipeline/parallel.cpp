@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <cstring>
 #include <string_view>
 #include <system_error>
@@ -95,6 +96,7 @@ bool Parallel::run(Progress& progress) {
     const std::lock_guard lock(mutex_);
     chain_done_ = true;
   }
+  work_posted_.fetch_add(1, std::memory_order_relaxed);
   workers_wake_.notify_all();
   writer_wakes_.notify_all();
   for (std::thread& t : threads_)
@@ -110,6 +112,7 @@ void Parallel::shut_down() {
     stop_ = true;
   }
   chain_wakes_.notify_all();
+  work_posted_.fetch_add(1, std::memory_order_relaxed);
   workers_wake_.notify_all();
   writer_wakes_.notify_all();
   for (std::thread& t : threads_)
@@ -139,6 +142,7 @@ void Parallel::forward(Progress& progress) {
       slots_[k % S].state = State::ready;
     to_compute_ = K > S && K - S > lowest_ ? K - S : lowest_;
   }
+  work_posted_.fetch_add(1, std::memory_order_relaxed);
   workers_wake_.notify_all();
 }
 
@@ -171,7 +175,8 @@ void Parallel::back(Progress& progress) {
     // A worker for each piece, not all of them: the others would only wake to
     // find nothing and contend for the lock the chain needs next.
     for (std::size_t i = 0; i < pieces; ++i)
-      workers_wake_.notify_one();
+      work_posted_.fetch_add(1, std::memory_order_relaxed);
+    workers_wake_.notify_one();
     progress.at(total - first, total);
   }
 }
@@ -181,6 +186,7 @@ void Parallel::back(Progress& progress) {
 void Parallel::work() {
   const std::size_t S = plan_.segment_slots, B = plan_.segment;
   std::unique_lock lock(mutex_);
+  bool looked = false;  // whether it has looked for work since the last it found
   for (;;) {
     if (stop_) return;
     if (format_seq_ < listed_) {
@@ -196,6 +202,7 @@ void Parallel::work() {
       lock.lock();
       slots_[slot].piece_size[piece] = bytes;
       if (seq == write_seq_ && piece == write_piece_) writer_wakes_.notify_one();
+      looked = false;
       continue;
     }
     if (to_compute_ > lowest_ && slots_[(to_compute_ - 1) % S].state == State::free) {
@@ -208,9 +215,24 @@ void Parallel::work() {
       lock.lock();
       slots_[slot].state = State::ready;
       chain_wakes_.notify_one();
+      looked = false;
       continue;
     }
     if (chain_done_ && format_seq_ == listed_) return;
+    // Waking a thread that sleeps takes about as long as a piece of work: look
+    // for new work a while first, without the lock, then check once more.
+    if (!looked) {
+      const unsigned seen = work_posted_.load(std::memory_order_relaxed);
+      lock.unlock();
+      const auto until = std::chrono::steady_clock::now() + kLookFor;
+      while (work_posted_.load(std::memory_order_relaxed) == seen &&
+             std::chrono::steady_clock::now() < until) {
+      }
+      lock.lock();
+      looked = true;
+      continue;
+    }
+    looked = false;
     workers_wake_.wait(lock);
   }
 }
@@ -258,6 +280,7 @@ void Parallel::write() {
       stop_ = true;
       lock.unlock();
       chain_wakes_.notify_all();
+      work_posted_.fetch_add(1, std::memory_order_relaxed);
       workers_wake_.notify_all();
       return;
     }
@@ -265,6 +288,7 @@ void Parallel::write() {
       slots_[slot].state = State::free;
       ++write_seq_;
       write_piece_ = 0;
+      work_posted_.fetch_add(1, std::memory_order_relaxed);
       workers_wake_.notify_one();
     }
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -106,6 +108,11 @@ class Parallel {
   bool chain_done_ = false;                        // the chain has listed its last segment
   bool stop_ = false;    // everyone stops: a write failed, or the run is cut short
   bool failed_ = false;  // a write failed
+
+  // Counts what may give a worker something to do; changed under mutex_, read
+  // without it by a worker that looks for work before it sleeps.
+  std::atomic<unsigned> work_posted_{0};
+  static constexpr std::chrono::microseconds kLookFor{50};
 
   std::vector<std::thread> threads_;  // last: joined before anything above goes
 };
