@@ -37,9 +37,11 @@ constexpr std::size_t kMaxLine = 1 + 6 + 1 + 2 + kMaxExponentDigits + 1;
 std::size_t workers_for(std::size_t N, const Settings& settings) {
   if (N < settings.threshold) return 0;
   if (settings.workers >= 0) return static_cast<std::size_t>(settings.workers);
-  // The chain has a core of its own; the writer mostly waits on the output.
+  // The chain has a core of its own; the writer mostly waits on the output. One
+  // worker alone recomputes and formats no faster than the chain's thread does
+  // it all (bench/compare.py --threads), so two cores run as one.
   const unsigned n = cores();
-  return n < 2 ? 0 : std::min<std::size_t>(n - 1, kMaxWorkers);
+  return n < 3 ? 0 : std::min<std::size_t>(n - 1, kMaxWorkers);
 }
 
 }  // namespace

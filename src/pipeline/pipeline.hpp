@@ -20,8 +20,9 @@ struct Settings {
   // back pass recomputes one segment at a time.
   std::size_t segment = std::size_t{1} << 14;
   // Worker threads that recompute segments and format values beside the chain
-  // of the back substitution; below 0, as many as the hardware has cores to
-  // spare (at most kMaxWorkers); 0, none. A writer thread comes with them.
+  // of the back substitution; below 0, one fewer than the cores the process
+  // may use (at most kMaxWorkers; none with fewer than three); 0, none. A
+  // writer thread comes with them.
   int workers = -1;
   // Below this many steps a run starts no thread: starting them costs more
   // than they save.
