@@ -174,9 +174,9 @@ void Parallel::back(Progress& progress) {
     }
     // A worker for each piece, not all of them: the others would only wake to
     // find nothing and contend for the lock the chain needs next.
+    work_posted_.fetch_add(1, std::memory_order_relaxed);
     for (std::size_t i = 0; i < pieces; ++i)
-      work_posted_.fetch_add(1, std::memory_order_relaxed);
-    workers_wake_.notify_one();
+      workers_wake_.notify_one();
     progress.at(total - first, total);
   }
 }
