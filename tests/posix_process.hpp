@@ -53,9 +53,14 @@ class Child {
 // Starts the program with exactly the given environment (and, when it is built
 // with AddressSanitizer, the sanitizer's options) and standard streams. With a
 // terminal of its own it leads a new session with `in` as its controlling
-// terminal, as in a login. A limit on its address space makes large allocations fail.
+// terminal, as in a login. A limit on its address space makes large allocations
+// fail; one on its stack, deep calls. It dumps no core.
+struct Limits {
+  rlim_t address_space = RLIM_INFINITY;
+  rlim_t stack = RLIM_INFINITY;
+};
 pid_t start(std::vector<std::string> env, int in, int out, int err, bool own_terminal,
-            rlim_t address_space = RLIM_INFINITY);
+            Limits limits = {});
 
 // The environment of a run: the locale, and LOCPATH when locales are looked up
 // somewhere of our own, so that the program finds the locales this test found.

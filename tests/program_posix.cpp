@@ -62,7 +62,8 @@ constexpr bool kSanitized = false;
 }  // namespace
 
 pid_t start(std::vector<std::string> env, int in, int out, int err, bool own_terminal,
-            rlim_t address_space) {
+            Limits limits) {
+  rlim_t address_space = limits.address_space;
   if (kSanitized) {
     // A finding exits with a status no test expects, not with the 1 of bad input.
     std::string options = "ASAN_OPTIONS=exitcode=86";
@@ -105,6 +106,12 @@ pid_t start(std::vector<std::string> env, int in, int out, int err, bool own_ter
     const rlimit limit{address_space, address_space};
     if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
   }
+  if (limits.stack != RLIM_INFINITY) {
+    const rlimit limit{limits.stack, limits.stack};
+    if (::setrlimit(RLIMIT_STACK, &limit) != 0) ::_exit(126);
+  }
+  const rlimit no_core{0, 0};
+  ::setrlimit(RLIMIT_CORE, &no_core);
   ::execve(SWEEP_BINARY, argv, envp.data());
   ::_exit(127);
 }
@@ -146,14 +153,22 @@ Pipe make_pipe() {
 Outcome run_program(const Invocation& run) {
   std::signal(SIGPIPE, SIG_IGN);  // a program that stops reading early gives EPIPE here
   Pipe in = make_pipe(), out = make_pipe(), err = make_pipe();
+  if (run.nonblocking) {  // the program's ends only: each end is a description of its own
+    for (const int fd : {in.read.get(), out.write.get()})
+      if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0)
+        throw std::runtime_error("cannot make a pipe non-blocking");
+  }
   Fd full;
   if (run.output_fails) {
     full = Fd(::open("/dev/full", O_WRONLY | O_CLOEXEC));
     if (full.get() < 0) throw std::runtime_error("cannot open /dev/full");
   }
+  Limits limits;
+  if (run.address_space) limits.address_space = static_cast<rlim_t>(run.address_space);
+  if (run.stack) limits.stack = static_cast<rlim_t>(run.stack);
   Child child(start(environment(run.locale), in.read.get(),
                     run.output_fails ? full.get() : out.write.get(), err.write.get(), false,
-                    run.address_space ? static_cast<rlim_t>(run.address_space) : RLIM_INFINITY));
+                    limits));
   in.read.reset();
   out.write.reset();
   err.write.reset();
@@ -161,6 +176,7 @@ Outcome run_program(const Invocation& run) {
   if (run.output_fails) out.read.reset();
 
   // The inputs are far smaller than a pipe holds, so this does not wait for the program.
+  std::this_thread::sleep_for(run.input_delay);
   for (std::string_view rest = run.input; !rest.empty();) {
     const ssize_t n = ::write(in.write.get(), rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
@@ -171,6 +187,7 @@ Outcome run_program(const Invocation& run) {
 
   Outcome result;
   const Clock::time_point deadline = Clock::now() + kRunLimit;
+  std::this_thread::sleep_for(run.output_delay);
   std::vector<std::pair<Fd*, std::string*>> open;
   if (out.read.get() >= 0) open.emplace_back(&out.read, &result.out);
   open.emplace_back(&err.read, &result.err);

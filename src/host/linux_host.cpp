@@ -1,6 +1,7 @@
 #include "host/linux_host.hpp"
 
 #include <langinfo.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,10 +16,22 @@ namespace sweep::host {
 
 namespace {
 
+// Whether a failed read or write of fd may be tried again: it was interrupted
+// by a signal, or fd is non-blocking (as another program may leave a shared
+// pipe or terminal) and was not ready, in which case this waits until it is.
+bool may_retry(int fd, short ready) {
+  if (errno == EINTR) return true;
+  if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+  pollfd p{fd, ready, 0};
+  while (::poll(&p, 1, -1) < 0)
+    if (errno != EINTR) return false;
+  return true;  // ready, or hung up or in error, which the next call reports
+}
+
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && may_retry(fd, POLLOUT)) continue;
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -100,7 +113,7 @@ void wait_for_key() {
 
   if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0) {  // keys typed before the prompt don't count
     char key;
-    while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    while (::read(STDIN_FILENO, &key, 1) < 0 && may_retry(STDIN_FILENO, POLLIN)) {
     }
     tcflush(STDIN_FILENO, TCIFLUSH);  // the rest of a key that sends several bytes
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
@@ -114,7 +127,8 @@ void wait_for_key() {
 std::ptrdiff_t LinuxHost::FdInput::read(std::span<char> into) {
   for (;;) {
     const ssize_t n = ::read(STDIN_FILENO, into.data(), into.size());
-    if (n >= 0 || errno != EINTR) return n < 0 ? -1 : n;
+    if (n >= 0) return n;
+    if (!may_retry(STDIN_FILENO, POLLIN)) return -1;
   }
 }
 

@@ -1,0 +1,46 @@
+// The built program on a Linux host in settings a careless caller leaves it:
+// a small stack, standard streams that are non-blocking pipes.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "cp1251.hpp"
+#include "program.hpp"
+
+namespace sweep::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view kWorkedExample = "6 0 6 0 1 0 0 0 1 1 1\n";
+
+std::string worked_output() {
+  std::string out = prompts(6) + cp1251(kHeader) + "2.5\n0.75\n";
+  return out;
+}
+
+// A non-blocking input with nothing in it yet is waited for, not taken for an error.
+TEST(NonBlockingStreams, InputThatComesLateIsWaitedFor) {
+  const Outcome r = run_program({.input = kWorkedExample, .nonblocking = true, .input_delay = 300ms});
+  EXPECT_EQ(r.ended, "exit 0");
+  EXPECT_EQ(r.out, worked_output());
+  EXPECT_EQ(r.err, "");
+}
+
+// A listing of far more than a pipe holds, into a non-blocking pipe that is read
+// only after a while: the program waits until it can write, and loses nothing.
+TEST(NonBlockingStreams, ASlowReaderGetsTheWholeListing) {
+  constexpr std::string_view kLong = "100000 -1e9 1e9 1 1 0 0.1 0 0 0 1\n";
+  const Outcome blocking = run_program({.input = kLong});
+  ASSERT_EQ(blocking.ended, "exit 0");
+  ASSERT_GT(blocking.out.size(), 4u << 16) << "the listing must be more than a pipe holds";
+  const Outcome r = run_program({.input = kLong, .nonblocking = true, .output_delay = 300ms});
+  EXPECT_EQ(r.ended, "exit 0");
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out == blocking.out) << r.out.size() << " bytes instead of " << blocking.out.size();
+}
+
+}  // namespace
+}  // namespace sweep::testing
