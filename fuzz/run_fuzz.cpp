@@ -14,7 +14,6 @@
 
 #include "cp1251.hpp"
 #include "fake_host.hpp"
-#include "io/token_reader.hpp"
 #include "rules.hpp"
 #include "run.hpp"
 
@@ -26,7 +25,6 @@ using sweep::testing::cp1251;
 // The host's memory holds the tables of this many steps and no more, so every
 // run stays quick; a larger N is refused as too large for the memory.
 constexpr std::int64_t kMaxN = 100'000;
-constexpr std::size_t kMaxToken = sweep::io::TokenReader::kMaxToken;
 
 // What the run must do: stop at value `failed` with a message that goes on
 // from `prefix` to contain `fault`, or (failed == 11) list values between x1 and xn.
@@ -62,10 +60,10 @@ Outcome expected(std::string_view input) {
     }
     const std::string_view t = input.substr(tokens[k].begin, tokens[k].end - tokens[k].begin);
     o.last_end = tokens[k].end;
-    const bool decimal = t.size() <= kMaxToken && sweep::fuzz::is_decimal(t);
-    const bool comma = t.size() <= kMaxToken && sweep::fuzz::is_comma_decimal(t);
+    const bool decimal = sweep::fuzz::is_decimal(t);
+    const bool comma = sweep::fuzz::is_comma_decimal(t);
     if (k == 0) {
-      if (t.size() <= kMaxToken && sweep::fuzz::is_whole(t)) {
+      if (sweep::fuzz::is_whole(t)) {
         o.N = sweep::fuzz::whole_value(t);
         if (o.N < 1 || o.N > 2147483647) return stop_at(o, k, "должно быть от 1 до 2147483647");
         if (o.N > kMaxN) {

@@ -152,6 +152,36 @@ TEST(Run, TablesThatDoNotFitAreRefusedBeforeTheSecondPrompt) {
   EXPECT_EQ(run(fits), 0);
 }
 
+// A numeral is read whole, however long; the quote of one that is refused stays short.
+TEST(Run, NumeralsOfAnyLength) {
+  const std::string zeros(5000, '0');
+  FakeHost n(zeros + "6 0 6 0 1 0 0 0 1 1 1\n");
+  EXPECT_EQ(run(n), 0);
+  EXPECT_EQ(n.out(), listing("2.5\n0.75\n"));
+  EXPECT_EQ(n.err(), "");
+
+  FakeHost real("6 0 6 0 1." + zeros + " 0 0 0 1 1 1\n");
+  EXPECT_EQ(run(real), 0);
+  EXPECT_EQ(real.out(), listing("2.5\n0.75\n"));
+
+  const std::string quoted = "«" + std::string(40, '9') + "…» — ";
+  FakeHost huge_count(std::string(5000, '9') + "\n");
+  expect_failure(huge_count, 0, "число узлов: " + quoted + "должно быть от 1 до 2147483647");
+  FakeHost huge(std::string("6 0 6 0 ") + std::string(5000, '9') + "\n");
+  expect_failure(huge, 4,
+                 "второй коэффициент краевой функции A: " + quoted +
+                     "по модулю больше наибольшего числа double, 1.79769e+308");
+  FakeHost comma("6 0," + zeros + "5\n");
+  expect_failure(comma, 1,
+                 "левая граница отрезка: «0," + std::string(38, '0') +
+                     "…» — не число; дробную часть отделяйте точкой: 0." + std::string(38, '0') +
+                     "…");
+  FakeHost fraction(zeros + "6.5\n");
+  expect_failure(fraction, 0,
+                 "число узлов: «" + std::string(40, '0') +
+                     "…» — не целое число: нужны цифры без точки и показателя степени");
+}
+
 TEST(Run, ALongTokenIsQuotedShort) {
   FakeHost host("6 " + std::string(100, '7') + "x\n");
   expect_failure(host, 1, "левая граница отрезка: «" + std::string(40, '7') + "…» — не число");

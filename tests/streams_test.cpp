@@ -21,9 +21,23 @@ std::string worked_output() {
   return out;
 }
 
+// 64 KiB of stack is what a small thread or a tight ulimit gives; the program
+// keeps its buffers off the stack and runs in it, a good run and a failing one alike.
+TEST(SmallStack, RunsIn64KiB) {
+  const Outcome good = run_program({.input = kWorkedExample, .stack = 64 * 1024});
+  EXPECT_EQ(good.ended, "exit 0");
+  EXPECT_EQ(good.out, worked_output());
+  EXPECT_EQ(good.err, "");
+
+  const Outcome bad = run_program({.input = "6 0 x\n", .stack = 64 * 1024});
+  EXPECT_EQ(bad.ended, "exit 1");
+  EXPECT_EQ(bad.err, cp1251("sweep: правая граница отрезка: «x» — не число\n"));
+}
+
 // A non-blocking input with nothing in it yet is waited for, not taken for an error.
 TEST(NonBlockingStreams, InputThatComesLateIsWaitedFor) {
-  const Outcome r = run_program({.input = kWorkedExample, .nonblocking = true, .input_delay = 300ms});
+  const Outcome r =
+      run_program({.input = kWorkedExample, .nonblocking = true, .input_delay = 300ms});
   EXPECT_EQ(r.ended, "exit 0");
   EXPECT_EQ(r.out, worked_output());
   EXPECT_EQ(r.err, "");
