@@ -142,6 +142,38 @@ TEST(Run, BadInputMessages) {
   }
 }
 
+// The quote shows what cannot be seen as itself as "?": here the host hands the
+// typed bytes over as they are, Windows-1251.
+TEST(Run, QuotesHiddenCharactersVisibly) {
+  const struct {
+    const char* typed;
+    const char* shown;
+  } cases[] = {
+      {"1\xAD"
+       "5",
+       "1?5"},  // a soft hyphen
+      {"1\xA0"
+       "5",
+       "1?5"},          // a no-break space
+      {"1\x98", "1?"},  // unassigned
+      {"\xF8\xE5\xF1\xF2\xFC", "шесть"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    FakeHost host(std::string("6 ") + c.typed + "\n");
+    expect_failure(host, 1, std::string("левая граница отрезка: «") + c.shown + "» — не число");
+  }
+}
+
+// Input that began with a UTF-8 byte-order mark is UTF-8 text, whatever the host
+// takes typed bytes for: its quotes are read as UTF-8.
+TEST(Run, QuotesInputMarkedAsUtf8AsUtf8) {
+  FakeHost host(
+      "\xEF\xBB\xBF"
+      "6 0 шесть\xE2\x80\x8B\n");
+  expect_failure(host, 2, "правая граница отрезка: «шесть?» — не число");
+}
+
 TEST(Run, TablesThatDoNotFitAreRefusedBeforeTheSecondPrompt) {
   FakeHost host("1000 0 6 0 1 0 0 0 1 1 1\n");
   host.memory = 8 * (8 * 1000 + 1) - 1;

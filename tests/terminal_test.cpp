@@ -77,6 +77,46 @@ TEST(PipedLocales, ARussianLocaleKeepsThePointAsDecimalSeparator) {
   EXPECT_FALSE(contains(values, ",")) << values;
 }
 
+// Typed UTF-8 (as the C locale, too, takes it) is quoted in Windows-1251: a
+// character that has no form there, or that cannot be seen, is shown as "?", one
+// for each, never dropped or replaced by a lookalike.
+TEST(PipedLocales, QuotesEachCharacterThatCannotBeShownAsQuestionMark) {
+  const struct {
+    std::string_view typed, shown;
+  } cases[] = {
+      {"\u0448\u0435\u0441\u0442\u044C", "шесть"},
+      {"6\u200B", "6?"},  // a zero-width space
+      {"6\uFEFF", "6?"},  // a byte-order mark within the input
+      {"\uFEFF\uFEFF"
+       "6",
+       "?6"},                    // a mark at the start, then another
+      {"\uFF16", "?"},           // a fullwidth digit
+      {"\uFF11.\uFF15", "?.?"},  // and more of them
+      {"1\u00AD"
+       "5",
+       "1?5"},                 // a soft hyphen
+      {"6\u0301", "6?"},       // a combining acute accent
+      {"\u0435\u0308", "е?"},  // е and a combining diaeresis, not ё
+      {"1\u00A0"
+       "5",
+       "1?5"},            // a no-break space
+      {"6\u2060", "6?"},  // a word joiner
+      {"\xFF\xFE"
+       "1",
+       "??1"},  // bytes that are no UTF-8
+  };
+  for (const char* locale : {"C", "C.UTF-8", "ru_RU.UTF-8"}) {
+    if (!locale_installed(locale)) continue;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(locale) + ": " + std::string(c.shown));
+      const std::string input = std::string(c.typed) + " 0 6 0 1 0 0 0 1 1 1\n";
+      const Outcome r = run_program({.input = input, .locale = locale});
+      EXPECT_EQ(r.ended, "exit 1");
+      EXPECT_EQ(r.err, cp1251("sweep: число узлов: «" + std::string(c.shown) + "» — не число\n"));
+    }
+  }
+}
+
 // On a terminal -----------------------------------------------------------
 
 bool same_mode(const termios& a, const termios& b) {

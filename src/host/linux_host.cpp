@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "format/windows1251.hpp"
+
 namespace sweep::host {
 
 namespace {
@@ -39,9 +41,9 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 // Converts in through cd, handing the result to emit piece by piece. A byte
-// that cannot be converted becomes "?".
+// that cannot be converted becomes `unconverted`.
 template <class Emit>
-bool convert(iconv_t cd, std::string_view in, Emit&& emit) {
+bool convert(iconv_t cd, std::string_view in, Emit&& emit, std::string_view unconverted = "?") {
   std::array<char, 4096> chunk;
   char* src = const_cast<char*>(in.data());  // iconv's signature; it does not write there
   std::size_t left = in.size();
@@ -53,7 +55,7 @@ bool convert(iconv_t cd, std::string_view in, Emit&& emit) {
     if (!emit(std::string_view(chunk.data(), static_cast<std::size_t>(dst - chunk.data()))))
       return false;
     if (failed && why != E2BIG) {  // EILSEQ, or EINVAL at a cut sequence
-      if (!emit("?")) return false;
+      if (!emit(unconverted)) return false;
       ++src;
       --left;
     }
@@ -82,6 +84,10 @@ bool holds_cyrillic(const char* charset) {
 
 bool is_cp1251(const char* charset) {
   return strcasecmp(charset, "CP1251") == 0 || strcasecmp(charset, "WINDOWS-1251") == 0;
+}
+
+bool is_utf8(const char* charset) {
+  return strcasecmp(charset, "UTF-8") == 0 || strcasecmp(charset, "UTF8") == 0;
 }
 
 // The terminal mode to put back, also from a signal handler.
@@ -155,11 +161,19 @@ void LinuxHost::set_locale() {
   // Not thread-safe, and need not be: this runs once, before any other thread exists.
   std::setlocale(LC_ALL, "");                     // NOLINT(concurrency-mt-unsafe)
   const char* locale_set = nl_langinfo(CODESET);  // NOLINT(concurrency-mt-unsafe)
-  if (is_cp1251(locale_set)) return;
+  if (is_cp1251(locale_set)) {
+    typed_in_ = Typed::windows1251;
+    return;
+  }
   const char* console_set = holds_cyrillic(locale_set) ? locale_set : "UTF-8";
   for (FdOutput* out : {&out_, &err_})
     if (isatty(out->fd())) out->convert_to(console_set);
-  from_console_ = iconv_open("CP1251//TRANSLIT", console_set);
+  if (is_utf8(console_set)) return;
+  // Every character of any set has a UTF-8 form: only bytes that are no
+  // character of the console's set fail, and a failed one stays a byte that
+  // is no UTF-8 either, to be shown as "?".
+  from_console_ = iconv_open("UTF-8", console_set);
+  typed_in_ = from_console_ == kNoConversion ? Typed::utf8 : Typed::other;
 }
 
 bool LinuxHost::memory_holds(std::uint64_t bytes) {
@@ -172,13 +186,23 @@ bool LinuxHost::memory_holds(std::uint64_t bytes) {
 }
 
 std::string LinuxHost::typed_text(std::string_view typed) {
-  if (from_console_ == kNoConversion) return std::string(typed);
-  std::string text;
-  convert(from_console_, typed, [&text](std::string_view piece) {
-    text += piece;
-    return true;
-  });
-  return text;
+  switch (typed_in_) {
+    case Typed::windows1251:
+      return std::string(typed);
+    case Typed::utf8:
+      return format::utf8_to_windows1251(typed);
+    case Typed::other:
+      break;
+  }
+  std::string utf8;
+  convert(
+      from_console_, typed,
+      [&utf8](std::string_view piece) {
+        utf8 += piece;
+        return true;
+      },
+      "\xFF");
+  return format::utf8_to_windows1251(utf8);
 }
 
 bool LinuxHost::pause(std::string_view prompt, io::Output& out) {
