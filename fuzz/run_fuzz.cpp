@@ -118,11 +118,15 @@ void check_listing(std::string_view lines, const Outcome& o) {
   check(count <= (o.N > 3 ? o.N - 3 : 0), "no more values than nodes 3 to N - 1");
 }
 
+// One line, with nothing in it that would act or hide rather than show: no
+// control byte, and none of 0x98 (no character), the no-break space and the soft hyphen.
 bool is_plain_line(std::string_view s) {
   if (s.empty() || s.back() != '\n') return false;
   s.remove_suffix(1);
-  return std::none_of(s.begin(), s.end(),
-                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; });
+  return std::none_of(s.begin(), s.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F || b == 0x98 || b == 0xA0 || b == 0xAD;
+  });
 }
 
 // A terminal hands over what is typed a line at a time.
@@ -193,6 +197,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "the output stops at the prompt of the failed value");
   check(err.starts_with(o.prefix), "the message names the failed value");
   check(err.find(o.fault, o.prefix.size()) != std::string::npos, "the message says what is wrong");
-  check(is_plain_line(err), "the message is one line without control bytes");
+  check(is_plain_line(err), "the message is one line that shows what it holds");
   return 0;
 }

@@ -83,6 +83,9 @@ class Console final : public sweep::io::Input {
   bool ended_ = false;
 };
 
+constexpr std::int32_t kUntouchedCount = 12345;
+constexpr double kUntouched = -0.1234;
+
 // N: a sign and digits within the signed 32-bit range (the dialogue then asks for
 // 1 up), of any length; f and v are what the program made of token t.
 void check_count(std::string_view t, NumberFault f, std::int32_t v) {
@@ -100,9 +103,6 @@ void check_count(std::string_view t, NumberFault f, std::int32_t v) {
   }
   check(v == kUntouchedCount, "a refused count leaves the value alone");
 }
-
-constexpr std::int32_t kUntouchedCount = 12345;
-constexpr double kUntouched = -0.1234;
 
 // Every other value: the classic decimal syntax of any length, read as the C
 // library reads it; f and v are what the program made of token t.
