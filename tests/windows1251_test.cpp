@@ -37,6 +37,12 @@ TEST(Windows1251, EachCharacterAsTheSystemConvertsIt) {
   int with_a_form = 0;
   for (char32_t c = 0; c < 0x2200; ++c) {
     if (c == 0) continue;  // the system's converter stops at it
+    if (c == 0x98) {
+      // A control character: Windows' converter alone gives it the byte that
+      // stands for no character, 0x98; it has no form to show.
+      EXPECT_EQ(utf8_to_windows1251(utf8_of(c)), "?");
+      continue;
+    }
     std::string expected(1, '?');
     try {
       expected = testing::cp1251(utf8_of(c));
