@@ -1,0 +1,268 @@
+#!/usr/bin/env bash
+# Checks what a user receives, not the build tree:
+# - the Debian package: its file list and control fields, lintian, the unpacked
+#   program on the worked example through a pipe, the compressed manual pages as
+#   man finds and renders them;
+# - the tree `cmake --install` makes from the Linux build, run the same way;
+# - the Windows zip: its entries, and the unpacked sweep.exe run under wine;
+# - the manual page and the user's guide against what the program really writes.
+#   packaging/check.sh [LINUX_BUILD [WINDOWS_BUILD]]   (default build/default, build/windows)
+# The packages are the ones the package-linux and package-windows workflows leave
+# in those builds. Needs dpkg-dev, lintian, man-db, unzip, wine and a ru_RU.UTF-8 locale.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+linux_build=${1:-build/default}
+windows_build=${2:-build/windows}
+version=$(sed -n 's/^project(sweep VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+deb=$linux_build/sweep_${version}_amd64.deb
+zip=$windows_build/sweep-$version-win32.zip
+guide=Руководство.txt
+export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$PWD/$windows_build/wineprefix}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+ok() { echo "ok: $*"; }
+
+# The worked example, and one whose value is written with an exponent.
+example='6 0 6 0 1 0 0 0 1 1 1'
+exponent_example='5 0 5000000 0 1 0 0 0 0 1 2'
+prompts=(
+  'Введите число узлов: Введите границы отрезка'
+  'Введите коэффициенты для получения краевой функции A'
+  'Введите угловой коэффициент и начальную ординату первой прямой аппроксимированной функции p(x)'
+  'Введите угловой коэффициент и начальную ординату второй прямой аппроксимированной функции q(x)'
+  'Введите угловой коэффициент и начальную ординату третьей прямой аппроксимированной функции f(x)'
+  'Значения y, удовлетворяющие условию: '
+)
+printf '%s\n' "${prompts[@]}" 2.5 0.75 | iconv -f UTF-8 -t CP1251 >"$work/example.linux"
+printf '%s\n' "${prompts[@]}" 4e+06 | iconv -f UTF-8 -t CP1251 >"$work/exponent.linux"
+printf '%s\r\n' "${prompts[@]}" 4e+006 | iconv -f UTF-8 -t CP1251 >"$work/exponent.windows"
+printf '%s\r\n' "${prompts[@]}" 2.5 0.75 | iconv -f UTF-8 -t CP1251 >"$work/example.windows"
+
+# runs NAME EXPECTED INPUT PROGRAM...: the program, fed INPUT through a pipe, ends
+# with status 0, writes EXPECTED and nothing on standard error.
+runs() {
+  local name=$1 expected=$2 input=$3
+  shift 3
+  echo "$input" | "$@" >"$work/out" 2>"$work/err"
+  local status=$?
+  if ((status != 0)); then
+    fail "$name: exit status $status on: $input"
+  elif ! cmp -s "$work/out" "$expected"; then
+    fail "$name: other output on: $input"
+    diff <(iconv -f CP1251 -t UTF-8 "$expected") <(iconv -f CP1251 -t UTF-8 "$work/out") | head -10
+  elif [[ -s $work/err ]]; then
+    fail "$name: wrote on standard error: $(head -c 300 "$work/err")"
+  else
+    ok "$name on: $input"
+  fi
+}
+
+# renders NAME PAGE: man renders the page under the Russian locale without a warning.
+renders() {
+  LC_ALL=ru_RU.UTF-8 MANWIDTH=80 man --warnings -l "$2" >"$work/page" 2>"$work/warnings"
+  if [[ -s $work/warnings ]]; then
+    fail "$1: man warns:"
+    cat "$work/warnings"
+  elif ! grep -q 'КОДЫ ЗАВЕРШЕНИЯ' "$work/page"; then
+    fail "$1: the rendered page has no section КОДЫ ЗАВЕРШЕНИЯ"
+  else
+    ok "$1 renders without a warning"
+  fi
+}
+
+# stripped NAME NM FILE: the program carries no symbol table.
+stripped() {
+  if "$2" "$3" 2>&1 | grep -q 'no symbols'; then ok "$1 is stripped"; else fail "$1 has symbols"; fi
+}
+
+# gzipped NAME FILE: compressed as Debian does it, gzip -9n: no file name, no time stamp.
+gzipped() {
+  local bytes
+  read -ra bytes < <(od -An -tu1 -N9 "$2")
+  if ((bytes[0] != 31 || bytes[1] != 139)); then
+    fail "$1 is not gzip"
+  elif ((bytes[3] & 8 || bytes[4] || bytes[5] || bytes[6] || bytes[7] || bytes[8] != 2)); then
+    fail "$1 is not gzip -9n: header ${bytes[*]}"
+  else
+    ok "$1 is gzip -9n"
+  fi
+}
+
+# The manual and the guide show what the program writes: every line it writes in
+# the examples, and the messages for three inputs that the manual quotes.
+program_lines() {
+  local program=$1 input
+  echo "$example" | "$program" | iconv -f CP1251 -t UTF-8
+  for input in 0 '6 0 6 0,5' '6 0'; do
+    echo "$input" | "$program" 2>&1 >/dev/null | iconv -f CP1251 -t UTF-8
+  done
+}
+# shows NAME TEXT PROGRAM: each line PROGRAM writes is a line of TEXT.
+shows() {
+  local line missing=0
+  sed 's/\r$//; s/^ *//; s/ *$//' "$2" >"$work/text"
+  while IFS= read -r line; do
+    line=${line% }
+    if ! grep -qxF -- "$line" "$work/text"; then
+      fail "$1 does not show the program's line: $line"
+      missing=1
+    fi
+  done < <(program_lines "$3")
+  ((missing)) || ok "$1 shows the program's own lines"
+}
+
+# le FILE OFFSET SIZE: the little-endian unsigned number stored there.
+le() {
+  local value=0 shift_by=0 byte
+  for byte in $(od -An -tu1 -j "$2" -N "$3" "$1"); do
+    value=$((value + (byte << shift_by)))
+    shift_by=$((shift_by + 8))
+  done
+  echo "$value"
+}
+
+# A guide that Notepad opens as it is: UTF-8 with a byte-order mark, CR LF line ends.
+notepad_text() {
+  local lf crlf
+  lf=$(tr -cd '\n' <"$2" | wc -c)
+  crlf=$(grep -c $'\r$' "$2")
+  if [[ $(head -c 3 "$2" | od -An -tx1 | tr -d ' ') != efbbbf ]]; then
+    fail "$1 does not begin with a UTF-8 byte-order mark"
+  elif ! iconv -f UTF-8 -t UTF-8 "$2" >/dev/null 2>&1; then
+    fail "$1 is not UTF-8"
+  elif ((lf == 0 || lf != crlf)) || [[ $(tr -cd '\r' <"$2" | wc -c) != "$lf" ]]; then
+    fail "$1: $lf line ends, $crlf of them CR LF"
+  else
+    ok "$1 is UTF-8 with a byte-order mark and CR LF line ends"
+  fi
+}
+
+echo "== $deb"
+if [[ ! -f $deb ]]; then
+  fail "no $deb: run cmake --workflow --preset package-linux"
+else
+  dpkg-deb -c "$deb" | awk '{print $6}' >"$work/deb.list"
+  for path in ./usr/bin/sweep ./usr/share/man/man1/sweep.1.gz ./usr/share/man/ru/man1/sweep.1.gz \
+    ./usr/share/doc/sweep/copyright ./usr/share/doc/sweep/changelog.gz \
+    ./usr/share/doc/sweep/README.md "./usr/share/doc/sweep/$guide"; do
+    grep -qxF "$path" "$work/deb.list" || fail "the package does not hold $path"
+  done
+  ok "the package holds the program, both manual pages, copyright, changelog, README and guide"
+
+  declare -A field=([Package]=sweep [Version]=$version [Architecture]=amd64 [Section]=math)
+  for name in "${!field[@]}"; do
+    value=$(dpkg-deb -f "$deb" "$name")
+    [[ $value == "${field[$name]}" ]] || fail "$name is '$value', not '${field[$name]}'"
+  done
+  dpkg-deb -f "$deb" Depends | grep -q 'libc6 (>= ' || fail "Depends lacks libc6: not computed"
+  dpkg-deb -f "$deb" Description | grep -q 'методом прогонки' ||
+    fail "the description has no Russian part"
+  ok "control fields: $(dpkg-deb -f "$deb" Depends)"
+
+  lintian --fail-on error "$deb" >"$work/lintian" 2>&1
+  lintian_status=$?
+  grep -v 'running with root privileges' "$work/lintian"
+  if ((lintian_status != 0)) || grep -q '^E:' "$work/lintian"; then
+    fail "lintian reports an error (status $lintian_status)"
+  else
+    ok "lintian: no error, $(grep -c '^W:' "$work/lintian") warnings"
+  fi
+
+  dpkg-deb -x "$deb" "$work/deb"
+  program=$work/deb/usr/bin/sweep
+  runs "the packaged program" "$work/example.linux" "$example" "$program"
+  runs "the packaged program" "$work/exponent.linux" "$exponent_example" "$program"
+  stripped "the packaged program" nm "$program"
+  for page in man1 ru/man1; do
+    gzipped "the packaged $page/sweep.1.gz" "$work/deb/usr/share/man/$page/sweep.1.gz"
+  done
+  gzipped "the packaged changelog.gz" "$work/deb/usr/share/doc/sweep/changelog.gz"
+  cmp -s "$work/deb/usr/share/man/man1/sweep.1.gz" "$work/deb/usr/share/man/ru/man1/sweep.1.gz" ||
+    fail "the default and the Russian manual page differ"
+  renders "the packaged manual page" "$work/deb/usr/share/man/ru/man1/sweep.1.gz"
+  shows "the packaged manual page" "$work/page" "$program"
+  # man sweep finds the Russian page under a Russian locale, the default one otherwise.
+  for locale in ru_RU.UTF-8:ru/man1 C.UTF-8:man1; do
+    found=$(LC_ALL=${locale%%:*} MANPATH=$work/deb/usr/share/man man -w sweep 2>&1)
+    [[ $found == "$work/deb/usr/share/man/${locale#*:}/sweep.1.gz" ]] ||
+      fail "under ${locale%%:*}, man sweep finds: $found"
+  done
+  ok "man sweep finds the page under either locale"
+  notepad_text "the packaged guide" "$work/deb/usr/share/doc/sweep/$guide"
+  shows "the packaged guide" "$work/deb/usr/share/doc/sweep/$guide" "$program"
+fi
+
+echo "== cmake --install $linux_build"
+if ! cmake --install "$linux_build" --prefix "$work/installed" >"$work/install.log" 2>&1; then
+  fail "cmake --install failed"
+  cat "$work/install.log"
+else
+  for path in bin/sweep share/man/man1/sweep.1 share/man/ru/man1/sweep.1 \
+    share/doc/sweep/README.md "share/doc/sweep/$guide"; do
+    [[ -f $work/installed/$path ]] || fail "the installed tree lacks $path"
+  done
+  ok "the installed tree holds the program, both manual pages, README and guide"
+  runs "the installed program" "$work/example.linux" "$example" "$work/installed/bin/sweep"
+  renders "the installed manual page" "$work/installed/share/man/ru/man1/sweep.1"
+fi
+
+echo "== $zip"
+if [[ ! -f $zip ]]; then
+  fail "no $zip: run cmake --workflow --preset package-windows"
+else
+  folder=sweep-$version-win32
+  entries=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
+  expected_entries=$(printf '%s\n' "$folder/sweep.exe" "$folder/$guide" | sort | tr '\n' ' ')
+  if [[ $entries == "$expected_entries" ]]; then
+    ok "the zip holds $entries"
+  else
+    fail "the zip holds $entries, not $expected_entries"
+  fi
+  # Windows takes an entry's name for UTF-8 only when the entry says so (bit 11 of
+  # its flags); otherwise the Cyrillic name would show in the OEM code page.
+  size=$(stat -c %s "$zip")
+  end=$((size - 22)) # the end record; the archive has no comment
+  if [[ $(le "$zip" "$end" 4) != $((0x06054b50)) ]]; then
+    fail "the zip's end record is not where it should be"
+  else
+    entry=$(le "$zip" $((end + 16)) 4)
+    for ((i = 0; i < $(le "$zip" $((end + 10)) 2); i++)); do
+      name_length=$(le "$zip" $((entry + 28)) 2)
+      name=$(tail -c +$((entry + 47)) "$zip" | head -c "$name_length")
+      flags=$(le "$zip" $((entry + 8)) 2)
+      if LC_ALL=C grep -q '[^ -~]' <<<"$name" && ((!(flags & 0x800))); then
+        fail "the zip does not mark the name $name as UTF-8"
+      fi
+      entry=$((entry + 46 + name_length + $(le "$zip" $((entry + 30)) 2) + $(le "$zip" $((entry + 32)) 2)))
+    done
+    ok "the zip marks its Cyrillic names as UTF-8"
+  fi
+
+  unzip -q "$zip" -d "$work/zip"
+  exe=$work/zip/$folder/sweep.exe
+  # On a pipe, the command processor's pause writes its prompt at the end.
+  sh cmake/wine-run.sh cmd /c pause </dev/null >"$work/pause" 2>/dev/null
+  cat "$work/pause" >>"$work/example.windows"
+  cat "$work/pause" >>"$work/exponent.windows"
+  runs "the unzipped sweep.exe" "$work/example.windows" "$example" sh cmake/wine-run.sh "$exe"
+  runs "the unzipped sweep.exe" "$work/exponent.windows" "$exponent_example" sh cmake/wine-run.sh "$exe"
+  stripped "the unzipped sweep.exe" i686-w64-mingw32-nm "$exe"
+  notepad_text "the unzipped guide" "$work/zip/$folder/$guide"
+  if [[ -f $work/deb/usr/share/doc/sweep/$guide ]]; then
+    cmp -s "$work/zip/$folder/$guide" "$work/deb/usr/share/doc/sweep/$guide" &&
+      ok "the guide is the same in the zip and the package" ||
+      fail "the guide in the zip differs from the one in the package"
+  fi
+fi
+
+if ((failures)); then
+  echo "packaging/check.sh: $failures failed"
+  exit 1
+fi
+echo "packaging/check.sh: all passed"
