@@ -17,8 +17,7 @@ using namespace std::chrono_literals;
 constexpr std::string_view kWorkedExample = "6 0 6 0 1 0 0 0 1 1 1\n";
 
 std::string worked_output() {
-  std::string out = prompts(6) + cp1251(kHeader) + "2.5\n0.75\n";
-  return out;
+  return prompts(6) + cp1251(kHeader) + "2.5\n0.75\n";
 }
 
 // 64 KiB of stack is what a small thread or a tight ulimit gives; the program
