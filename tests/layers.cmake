@@ -7,7 +7,7 @@ cmake_minimum_required(VERSION 3.25)
 set(below_solver "")
 set(below_format "")
 set(below_io format)
-set(below_host io)
+set(below_host format io)
 set(below_console solver format io host)
 set(layers solver format io host console)
 
