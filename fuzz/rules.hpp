@@ -4,7 +4,8 @@
 // targets to hold the program's reader and parser against: tokens are split
 // on white space after a UTF-8 byte-order mark at the very start; N is a sign
 // and digits within 1 .. 2147483647; every other value is a decimal number in
-// the classic syntax that the C library reads to a finite double.
+// the classic syntax that the C library reads to a finite double. A token is
+// taken whole, whatever its length.
 
 #include <cmath>
 #include <cstddef>

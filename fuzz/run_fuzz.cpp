@@ -14,7 +14,6 @@
 
 #include "cp1251.hpp"
 #include "fake_host.hpp"
-#include "io/token_reader.hpp"
 #include "pipeline/pipeline.hpp"
 #include "rules.hpp"
 #include "run.hpp"
@@ -30,7 +29,6 @@ using sweep::testing::cp1251;
 constexpr std::int64_t kMaxN = 100'000;
 const std::uint64_t kMemory =
     sweep::pipeline::Pipeline::bytes_for(static_cast<std::int32_t>(kMaxN));
-constexpr std::size_t kMaxToken = sweep::io::TokenReader::kMaxToken;
 
 // What the run must do: stop at value `failed` with a message that goes on
 // from `prefix` to contain `fault`, or (failed == 11) list values between x1 and xn.
@@ -66,10 +64,10 @@ Outcome expected(std::string_view input) {
     }
     const std::string_view t = input.substr(tokens[k].begin, tokens[k].end - tokens[k].begin);
     o.last_end = tokens[k].end;
-    const bool decimal = t.size() <= kMaxToken && sweep::fuzz::is_decimal(t);
-    const bool comma = t.size() <= kMaxToken && sweep::fuzz::is_comma_decimal(t);
+    const bool decimal = sweep::fuzz::is_decimal(t);
+    const bool comma = sweep::fuzz::is_comma_decimal(t);
     if (k == 0) {
-      if (t.size() <= kMaxToken && sweep::fuzz::is_whole(t)) {
+      if (sweep::fuzz::is_whole(t)) {
         o.N = sweep::fuzz::whole_value(t);
         if (o.N < 1 || o.N > 2147483647) return stop_at(o, k, "должно быть от 1 до 2147483647");
         const std::uint64_t bytes =
@@ -126,11 +124,15 @@ void check_listing(std::string_view lines, const Outcome& o) {
   check(count <= (o.N > 3 ? o.N - 3 : 0), "no more values than nodes 3 to N - 1");
 }
 
+// One line, with nothing in it that would act or hide rather than show: no
+// control byte, and none of 0x98 (no character), the no-break space and the soft hyphen.
 bool is_plain_line(std::string_view s) {
   if (s.empty() || s.back() != '\n') return false;
   s.remove_suffix(1);
-  return std::none_of(s.begin(), s.end(),
-                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; });
+  return std::none_of(s.begin(), s.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F || b == 0x98 || b == 0xA0 || b == 0xAD;
+  });
 }
 
 // A terminal hands over what is typed a line at a time.
@@ -201,6 +203,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "the output stops at the prompt of the failed value");
   check(err.starts_with(o.prefix), "the message names the failed value");
   check(err.find(o.fault, o.prefix.size()) != std::string::npos, "the message says what is wrong");
-  check(is_plain_line(err), "the message is one line without control bytes");
+  check(is_plain_line(err), "the message is one line that shows what it holds");
   return 0;
 }

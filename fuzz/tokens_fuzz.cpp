@@ -1,5 +1,6 @@
 // The token reader and the number parsing over arbitrary bytes, handed over in
-// reads of arbitrary sizes, held against the input rules.
+// reads of arbitrary sizes, held against the input rules: a token of any length
+// is read whole as a number, and its text is kept up to TokenReader::kMaxToken.
 //
 // The fuzz input: one byte k, then k % 8 read sizes (16 bits, little-endian),
 // taken in turn; the rest is what the console delivers. A size of 0 ends the
@@ -82,10 +83,12 @@ class Console final : public sweep::io::Input {
   bool ended_ = false;
 };
 
-// N: a sign and digits within the signed 32-bit range (the dialogue then asks for 1 up).
-void check_count(std::string_view t) {
-  std::int32_t v = 12345;
-  const NumberFault f = sweep::format::parse_count(t, v);
+constexpr std::int32_t kUntouchedCount = 12345;
+constexpr double kUntouched = -0.1234;
+
+// N: a sign and digits within the signed 32-bit range (the dialogue then asks for
+// 1 up), of any length; f and v are what the program made of token t.
+void check_count(std::string_view t, NumberFault f, std::int32_t v) {
   if (sweep::fuzz::is_whole(t)) {
     const std::int64_t w = sweep::fuzz::whole_value(t);
     if (w >= INT32_MIN && w <= INT32_MAX) {
@@ -98,14 +101,12 @@ void check_count(std::string_view t) {
   } else {
     check(f == NumberFault::not_a_number, "anything else is no number");
   }
-  check(v == 12345, "a refused count leaves the value alone");
+  check(v == kUntouchedCount, "a refused count leaves the value alone");
 }
 
-// Every other value: the classic decimal syntax, read as the C library reads it.
-void check_real(std::string_view t) {
-  const double kUntouched = -0.1234;
-  double v = kUntouched;
-  const NumberFault f = sweep::format::parse_real(t, v);
+// Every other value: the classic decimal syntax of any length, read as the C
+// library reads it; f and v are what the program made of token t.
+void check_real(std::string_view t, NumberFault f, double v) {
   if (sweep::fuzz::is_decimal(t)) {
     const double c = sweep::fuzz::real_value(t);
     if (std::isfinite(c)) {
@@ -154,8 +155,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(reader.overlong() == (whole.size() > TokenReader::kMaxToken),
           "a token is cut only beyond the longest");
     check(console.last_start <= s.end, "no read beyond the end of the token");
-    check_count(t);
-    check_real(t);
+    // The reader's numeral is the whole token; the parsers take the text kept of it.
+    std::int32_t count = kUntouchedCount;
+    double real = kUntouched;
+    check_count(whole, reader.numeral().count(count), count);
+    check_real(whole, reader.numeral().real(real), real);
+    count = kUntouchedCount;
+    real = kUntouched;
+    check_count(t, sweep::format::parse_count(t, count), count);
+    check_real(t, sweep::format::parse_real(t, real), real);
   }
   if (fails) {
     check(reader.next(t) == TokenReader::Status::error, "a failed read is reported");

@@ -93,6 +93,22 @@ TEST(PipedMemory, ALargeNRunsInASmallAddressSpace) {
   EXPECT_EQ(r.err, "");
 }
 
+// Ctrl+Z (0x1A) in piped input: on Windows the runtime's text mode takes it for
+// the end of the input, as the platform's programs do; on Linux it is a byte
+// like any other, here part of the token "1\x1A", which is no number.
+TEST(PipedCtrlZ, EndsTheInputOnWindowsOnlyAsEachPlatformHasIt) {
+  const Outcome r = run_program({.input = "6 0 6 0 1 0 0 0 1 1\x1A 1\n"});
+  EXPECT_EQ(r.ended, "exit 1");
+  EXPECT_EQ(r.out, as_written(prompts(6)) + pause_prompt());
+#ifdef _WIN32
+  const std::string_view message =
+      "sweep: ввод закончился, не введено значение: начальная ордината прямой f(x)\n";
+#else
+  const std::string_view message = "sweep: угловой коэффициент прямой f(x): «1?» — не число\n";
+#endif
+  EXPECT_EQ(r.err, as_written(cp1251(message)));
+}
+
 // On one thread and on several (from N = 131,072): a message, status 1, and no
 // thread left waiting.
 TEST(LostOutput, FailsWithAMessageOnStderr) {

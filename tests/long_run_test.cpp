@@ -45,7 +45,7 @@ struct Started {
   Started(std::string_view input, int out_fd = -1)
       : in(make_pipe()), out(make_pipe()), err(make_pipe()) {
     child.emplace(start(environment("C"), in.read.get(), out_fd >= 0 ? out_fd : out.write.get(),
-                        err.write.get(), false));
+                        err.write.get(), Session::shared));
     in.read.reset();
     out.write.reset();
     err.write.reset();
@@ -120,7 +120,7 @@ TEST(LongRun, ShowsHowFarItIsOnATerminalAndErasesIt) {
   Fd null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
   Pipe in = make_pipe();
   const Clock::time_point started = Clock::now();
-  Child child(start(environment("C.UTF-8"), in.read.get(), null.get(), slave, false));
+  Child child(start(environment("C.UTF-8"), in.read.get(), null.get(), slave, Session::shared));
   in.read.reset();
   slave_end.reset();
   null.reset();

@@ -41,22 +41,39 @@ class Child {
   Child& operator=(const Child&) = delete;
   ~Child();
 
+  pid_t pid() const { return pid_; }
+
   // The wait status, once the program has ended; nothing while it runs.
   std::optional<int> poll();
   std::optional<int> wait_until(Clock::time_point deadline);
-  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_;
   std::optional<int> status_;
 };
 
+// How the program is started on a terminal: on one it shares with the runner;
+// leading a new session with `in` as its controlling terminal, as in a login;
+// or as a shell with job control runs it: a session leader that owns the
+// terminal starts it in a process group of its own, in the foreground, and
+// waits for it, ending as it ended. Only such a job can be stopped: the stop
+// signals are discarded for a session leader's group, which no one controls.
+enum class Session { shared, own_terminal, job };
+
+// What the program starts with: limits on its address space (large allocations
+// fail) and on its stack (deep calls fail), and a signal it starts ignoring.
+struct Conditions {
+  rlim_t address_space = RLIM_INFINITY;
+  rlim_t stack = RLIM_INFINITY;
+  int ignored_signal = 0;
+};
+
 // Starts the program with exactly the given environment (and, when it is built
-// with AddressSanitizer, the sanitizer's options) and standard streams. With a
-// terminal of its own it leads a new session with `in` as its controlling
-// terminal, as in a login. A limit on its address space makes large allocations fail.
-pid_t start(std::vector<std::string> env, int in, int out, int err, bool own_terminal,
-            rlim_t address_space = RLIM_INFINITY);
+// with AddressSanitizer, the sanitizer's options) and standard streams, and no
+// core dump. Returns the pid to wait for; `program`, where given, gets the
+// program's own (the same but for a job, where the leader is waited for).
+pid_t start(std::vector<std::string> env, int in, int out, int err, Session session,
+            Conditions conditions = {}, pid_t* program = nullptr);
 
 // The environment of a run: the locale, and LOCPATH when locales are looked up
 // somewhere of our own, so that the program finds the locales this test found.

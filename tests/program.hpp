@@ -19,6 +19,11 @@ struct Invocation {
   const char* locale = "C";         // the run's LC_ALL, on a host that takes it from there
   bool output_fails = false;        // standard output cannot be written to
   std::uint64_t address_space = 0;  // a limit on it in bytes, where the host sets one; 0: none
+  std::uint64_t stack = 0;          // a limit on the stack in bytes, where the host sets one
+  // Where the host has them: standard input and output as non-blocking pipes, the
+  // input written only after input_delay, and the output first read after output_delay.
+  bool nonblocking = false;
+  std::chrono::milliseconds input_delay{0}, output_delay{0};
 };
 
 struct Outcome {

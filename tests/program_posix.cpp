@@ -71,53 +71,108 @@ constexpr bool kThreadSanitized = false;
 
 }  // namespace
 
-pid_t start(std::vector<std::string> env, int in, int out, int err, bool own_terminal,
-            rlim_t address_space) {
-  if (kSanitized) {
-    // A finding exits with a status no test expects, not with the 1 of bad input.
-    std::string options = "ASAN_OPTIONS=exitcode=86";
-    if (address_space != RLIM_INFINITY) {
-      // The sanitizer reserves terabytes of address space for its shadow memory
-      // at start, so the program would not start under a small RLIMIT_AS. Its
-      // own allocation limit stands in: beyond it new (std::nothrow) gives null,
-      // as it does when the address space runs out.
-      options += ":allocator_may_return_null=1:max_allocation_size_mb=" +
-                 std::to_string(address_space >> 20);
-      address_space = RLIM_INFINITY;
-    }
-    env.push_back(std::move(options));
-  }
-  if (kThreadSanitized) address_space = RLIM_INFINITY;
-  std::vector<char*> envp;
-  for (const std::string& e : env)
-    envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(SWEEP_BINARY), nullptr};
+namespace {
 
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid > 0) return pid;
-  // Only async-signal-safe calls from here on.
-  if (own_terminal && (::setsid() < 0 || ::ioctl(in, TIOCSCTTY, 0) != 0)) ::_exit(126);
+// In a child just forked: becomes the program, with the given streams, as a
+// shell would hand it on. Only async-signal-safe calls.
+[[noreturn]] void become_program(char* const* envp, int in, int out, int err,
+                                 const Conditions& conditions) {
   // Out of the way of 0, 1 and 2 first: any of them may be one of these (closed in the runner).
   int fds[] = {in, out, err};
   for (int& fd : fds)
     if ((fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 3)) < 0) ::_exit(126);
   for (int i = 0; i < 3; ++i)
     if (::dup2(fds[i], i) < 0) ::_exit(126);
-  // What a shell would hand on: default signal actions, none blocked, whatever
-  // the test runner itself ignores.
-  for (const int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE})
+  // Default signal actions, none blocked, whatever the test runner itself ignores.
+  for (const int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU})
     std::signal(sig, SIG_DFL);
+  if (conditions.ignored_signal != 0) std::signal(conditions.ignored_signal, SIG_IGN);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (address_space != RLIM_INFINITY) {
-    const rlimit limit{address_space, address_space};
+  if (conditions.address_space != RLIM_INFINITY) {
+    const rlimit limit{conditions.address_space, conditions.address_space};
     if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
   }
-  ::execve(SWEEP_BINARY, argv, envp.data());
+  if (conditions.stack != RLIM_INFINITY) {
+    const rlimit limit{conditions.stack, conditions.stack};
+    if (::setrlimit(RLIMIT_STACK, &limit) != 0) ::_exit(126);
+  }
+  const rlimit no_core{0, 0};
+  ::setrlimit(RLIMIT_CORE, &no_core);
+  char* argv[] = {const_cast<char*>(SWEEP_BINARY), nullptr};
+  ::execve(SWEEP_BINARY, argv, envp);
   ::_exit(127);
+}
+
+// In the session leader of a job: waits for the program and ends as it did.
+[[noreturn]] void lead_job(pid_t program) {
+  int status = 0;
+  while (::waitpid(program, &status, 0) < 0)
+    if (errno != EINTR) ::_exit(125);
+  if (WIFSIGNALED(status)) {
+    std::signal(WTERMSIG(status), SIG_DFL);
+    ::kill(::getpid(), WTERMSIG(status));
+  }
+  ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
+}
+
+}  // namespace
+
+pid_t start(std::vector<std::string> env, int in, int out, int err, Session session,
+            Conditions conditions, pid_t* program) {
+  if (kSanitized) {
+    // A finding exits with a status no test expects, not with the 1 of bad input.
+    std::string options = "ASAN_OPTIONS=exitcode=86";
+    if (conditions.address_space != RLIM_INFINITY) {
+      // The sanitizer reserves terabytes of address space for its shadow memory
+      // at start, so the program would not start under a small RLIMIT_AS. Its
+      // own allocation limit stands in: beyond it new (std::nothrow) gives null,
+      // as it does when the address space runs out.
+      options += ":allocator_may_return_null=1:max_allocation_size_mb=" +
+                 std::to_string(conditions.address_space >> 20);
+      conditions.address_space = RLIM_INFINITY;
+    }
+    env.push_back(std::move(options));
+  }
+  if (kThreadSanitized) conditions.address_space = RLIM_INFINITY;
+  std::vector<char*> envp;
+  for (const std::string& e : env)
+    envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+
+  int report[2] = {-1, -1};  // the job's leader tells the program's pid through it
+  if (session == Session::job && pipe2(report, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe2 failed");
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    // Only async-signal-safe calls from here on.
+    if (session != Session::shared && (::setsid() < 0 || ::ioctl(in, TIOCSCTTY, 0) != 0))
+      ::_exit(126);
+    if (session != Session::job) become_program(envp.data(), in, out, err, conditions);
+    const pid_t job = ::fork();
+    if (job < 0) ::_exit(126);
+    if (job == 0) {
+      // A group of its own, put in the foreground as a shell does, which the
+      // terminal allows only to a group that does not mind SIGTTOU.
+      std::signal(SIGTTOU, SIG_IGN);
+      if (::setpgid(0, 0) != 0 || ::tcsetpgrp(in, ::getpgrp()) != 0) ::_exit(126);
+      become_program(envp.data(), in, out, err, conditions);
+    }
+    if (::write(report[1], &job, sizeof job) != sizeof job) ::_exit(126);
+    lead_job(job);
+  }
+  if (program) *program = pid;
+  if (session == Session::job) {
+    ::close(report[1]);
+    pid_t job = -1;
+    const ssize_t n = ::read(report[0], &job, sizeof job);
+    ::close(report[0]);
+    if (n != sizeof job) throw std::runtime_error("the job's leader did not say the pid");
+    if (program) *program = job;
+  }
+  return pid;
 }
 
 std::vector<std::string> environment(const char* locale) {
@@ -157,14 +212,22 @@ Pipe make_pipe() {
 Outcome run_program(const Invocation& run) {
   std::signal(SIGPIPE, SIG_IGN);  // a program that stops reading early gives EPIPE here
   Pipe in = make_pipe(), out = make_pipe(), err = make_pipe();
+  if (run.nonblocking) {  // the program's ends only: each end is a description of its own
+    for (const int fd : {in.read.get(), out.write.get()})
+      if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0)
+        throw std::runtime_error("cannot make a pipe non-blocking");
+  }
   Fd full;
   if (run.output_fails) {
     full = Fd(::open("/dev/full", O_WRONLY | O_CLOEXEC));
     if (full.get() < 0) throw std::runtime_error("cannot open /dev/full");
   }
+  Conditions conditions;
+  if (run.address_space) conditions.address_space = static_cast<rlim_t>(run.address_space);
+  if (run.stack) conditions.stack = static_cast<rlim_t>(run.stack);
   Child child(start(environment(run.locale), in.read.get(),
-                    run.output_fails ? full.get() : out.write.get(), err.write.get(), false,
-                    run.address_space ? static_cast<rlim_t>(run.address_space) : RLIM_INFINITY));
+                    run.output_fails ? full.get() : out.write.get(), err.write.get(),
+                    Session::shared, conditions));
   in.read.reset();
   out.write.reset();
   err.write.reset();
@@ -172,6 +235,7 @@ Outcome run_program(const Invocation& run) {
   if (run.output_fails) out.read.reset();
 
   // The inputs are far smaller than a pipe holds, so this does not wait for the program.
+  std::this_thread::sleep_for(run.input_delay);
   for (std::string_view rest = run.input; !rest.empty();) {
     const ssize_t n = ::write(in.write.get(), rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
@@ -182,6 +246,7 @@ Outcome run_program(const Invocation& run) {
 
   Outcome result;
   const Clock::time_point deadline = Clock::now() + kRunLimit;
+  std::this_thread::sleep_for(run.output_delay);
   std::vector<std::pair<Fd*, std::string*>> open;
   if (out.read.get() >= 0) open.emplace_back(&out.read, &result.out);
   open.emplace_back(&err.read, &result.err);

@@ -141,6 +141,38 @@ TEST(Run, BadInputMessages) {
   }
 }
 
+// The quote shows what cannot be seen as itself as "?": here the host hands the
+// typed bytes over as they are, Windows-1251.
+TEST(Run, QuotesHiddenCharactersVisibly) {
+  const struct {
+    const char* typed;
+    const char* shown;
+  } cases[] = {
+      {"1\xAD"
+       "5",
+       "1?5"},  // a soft hyphen
+      {"1\xA0"
+       "5",
+       "1?5"},          // a no-break space
+      {"1\x98", "1?"},  // unassigned
+      {"\xF8\xE5\xF1\xF2\xFC", "шесть"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    FakeHost host(std::string("6 ") + c.typed + "\n");
+    expect_failure(host, 1, std::string("левая граница отрезка: «") + c.shown + "» — не число");
+  }
+}
+
+// Input that began with a UTF-8 byte-order mark is UTF-8 text, whatever the host
+// takes typed bytes for: its quotes are read as UTF-8.
+TEST(Run, QuotesInputMarkedAsUtf8AsUtf8) {
+  FakeHost host(
+      "\xEF\xBB\xBF"
+      "6 0 шесть\xE2\x80\x8B\n");
+  expect_failure(host, 2, "правая граница отрезка: «шесть?» — не число");
+}
+
 // The storage of a solve is small (checkpoints and a few segments' buffers),
 // but a host that cannot give it refuses the run right after N.
 TEST(Run, StorageThatCannotBeHadIsRefusedBeforeTheSecondPrompt) {
@@ -158,6 +190,36 @@ TEST(Run, StorageThatCannotBeHadIsRefusedBeforeTheSecondPrompt) {
 // The largest N asks for a few MiB at most, on every host.
 TEST(Run, TheLargestNNeedsLittleMemory) {
   EXPECT_LE(pipeline::Pipeline::bytes_for(2147483647), std::uint64_t{16} << 20);
+}
+
+// A numeral is read whole, however long; the quote of one that is refused stays short.
+TEST(Run, NumeralsOfAnyLength) {
+  const std::string zeros(5000, '0');
+  FakeHost n(zeros + "6 0 6 0 1 0 0 0 1 1 1\n");
+  EXPECT_EQ(run(n), 0);
+  EXPECT_EQ(n.out(), listing("2.5\n0.75\n"));
+  EXPECT_EQ(n.err(), "");
+
+  FakeHost real("6 0 6 0 1." + zeros + " 0 0 0 1 1 1\n");
+  EXPECT_EQ(run(real), 0);
+  EXPECT_EQ(real.out(), listing("2.5\n0.75\n"));
+
+  const std::string quoted = "«" + std::string(40, '9') + "…» — ";
+  FakeHost huge_count(std::string(5000, '9') + "\n");
+  expect_failure(huge_count, 0, "число узлов: " + quoted + "должно быть от 1 до 2147483647");
+  FakeHost huge(std::string("6 0 6 0 ") + std::string(5000, '9') + "\n");
+  expect_failure(huge, 4,
+                 "второй коэффициент краевой функции A: " + quoted +
+                     "по модулю больше наибольшего числа double, 1.79769e+308");
+  FakeHost comma("6 0," + zeros + "5\n");
+  expect_failure(comma, 1,
+                 "левая граница отрезка: «0," + std::string(38, '0') +
+                     "…» — не число; дробную часть отделяйте точкой: 0." + std::string(38, '0') +
+                     "…");
+  FakeHost fraction(zeros + "6.5\n");
+  expect_failure(fraction, 0,
+                 "число узлов: «" + std::string(40, '0') +
+                     "…» — не целое число: нужны цифры без точки и показателя степени");
 }
 
 TEST(Run, ALongTokenIsQuotedShort) {

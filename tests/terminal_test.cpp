@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -77,6 +78,38 @@ TEST(PipedLocales, ARussianLocaleKeepsThePointAsDecimalSeparator) {
   EXPECT_FALSE(contains(values, ",")) << values;
 }
 
+// Typed UTF-8 (as the C locale, too, takes it) is quoted in Windows-1251: a
+// character that has no form there, or that cannot be seen, is shown as "?", one
+// for each, never dropped or replaced by a lookalike.
+TEST(PipedLocales, QuotesEachCharacterThatCannotBeShownAsQuestionMark) {
+  const struct {
+    std::string_view typed, shown;
+  } cases[] = {
+      {"\u0448\u0435\u0441\u0442\u044C", "шесть"},
+      {"6\u200B", "6?"},         // a zero-width space
+      {"6\uFEFF", "6?"},         // a byte-order mark within the input
+      {"\uFEFF\uFEFF6", "?6"},   // a mark at the start, then another
+      {"\uFF16", "?"},           // a fullwidth digit
+      {"\uFF11.\uFF15", "?.?"},  // and more of them
+      {"1\u00AD5", "1?5"},       // a soft hyphen
+      {"6\u0301", "6?"},         // a combining acute accent
+      {"\u0435\u0308", "е?"},    // е and a combining diaeresis, not ё
+      {"1\u00A05", "1?5"},       // a no-break space
+      {"6\u2060", "6?"},         // a word joiner
+      {"1\xFF\xFE", "1??"},      // bytes that are no UTF-8
+  };
+  for (const char* locale : {"C", "C.UTF-8", "ru_RU.UTF-8"}) {
+    if (!locale_installed(locale)) continue;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(locale) + ": " + std::string(c.shown));
+      const std::string input = std::string(c.typed) + " 0 6 0 1 0 0 0 1 1 1\n";
+      const Outcome r = run_program({.input = input, .locale = locale});
+      EXPECT_EQ(r.ended, "exit 1");
+      EXPECT_EQ(r.err, cp1251("sweep: число узлов: «" + std::string(c.shown) + "» — не число\n"));
+    }
+  }
+}
+
 // On a terminal -----------------------------------------------------------
 
 bool same_mode(const termios& a, const termios& b) {
@@ -98,7 +131,8 @@ class TerminalRun : public ::testing::Test {
     ASSERT_EQ(::tcgetattr(slave, &before_), 0);
     ASSERT_TRUE((before_.c_lflag & ICANON) && (before_.c_lflag & ECHO));
 
-    child_.emplace(start(environment("C.UTF-8"), slave, slave, slave, true));
+    child_.emplace(
+        start(environment("C.UTF-8"), slave, slave, slave, session_, conditions_, &program_));
     type(kWorkedExample);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(read_until([](std::string_view s) { return contains(s, kPause); }))
@@ -113,12 +147,7 @@ class TerminalRun : public ::testing::Test {
         << shown;
 
     // The key is read without Enter and without echo.
-    const Clock::time_point deadline = Clock::now() + kRunLimit;
-    termios now{};
-    while (::tcgetattr(slave, &now) == 0 && (now.c_lflag & (ICANON | ECHO)) != 0 &&
-           Clock::now() < deadline)
-      std::this_thread::sleep_for(5ms);
-    ASSERT_EQ(now.c_lflag & (ICANON | ECHO), 0u) << "the terminal was not put in raw mode";
+    ASSERT_TRUE(wait_for_key_mode(true)) << "the terminal was not put in raw mode";
     std::this_thread::sleep_for(200ms);
     ASSERT_FALSE(child_->poll()) << "the program did not wait for a key";
     shown_before_key_ = seen_.size();
@@ -160,7 +189,29 @@ class TerminalRun : public ::testing::Test {
         << "lflag before " << before_.c_lflag << ", after " << after.c_lflag;
   }
 
-  Fd master_, slave_;  // the slave stays open here too, so its mode outlives the program
+  // Whether the terminal is in the pause's mode: one key, no echo.
+  bool in_key_mode() {
+    termios now{};
+    return ::tcgetattr(slave_.get(), &now) == 0 && (now.c_lflag & (ICANON | ECHO)) == 0;
+  }
+
+  // Waits until the terminal is, or is not, in the pause's mode.
+  bool wait_for_key_mode(bool on) {
+    const Clock::time_point deadline = Clock::now() + kRunLimit;
+    while (in_key_mode() != on)
+      if (Clock::now() >= deadline)
+        return false;
+      else
+        std::this_thread::sleep_for(5ms);
+    return true;
+  }
+
+  // Set before SetUp: how the program is started.
+  Session session_ = Session::own_terminal;
+  Conditions conditions_;
+
+  pid_t program_ = -1;  // the program itself, for signals
+  Fd master_, slave_;   // the slave stays open here too, so its mode outlives the program
   termios before_{};
   std::string seen_;
   std::size_t shown_before_key_ = 0;
@@ -185,6 +236,86 @@ TEST_F(TerminalRun, CtrlCAtThePauseRestoresTheModeAndEndsBySigint) {
   const std::optional<int> status = wait_for_end();
   ASSERT_TRUE(status) << "the program did not end after Ctrl+C";
   EXPECT_EQ(how_ended(*status), "signal " + std::to_string(SIGINT));
+  expect_mode_restored();
+}
+
+// The state letter of a process, as /proc shows it: 'S' sleeping, 'T' stopped.
+char process_state(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t name_end = line.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < line.size() ? line[name_end + 2] : '?';
+}
+
+// Every signal whose default action ends the process ends it at the pause too,
+// by that signal, and the terminal has its mode back.
+class SignalAtThePause : public TerminalRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalAtThePause, RestoresTheModeAndEndsByTheSignal) {
+  ASSERT_EQ(::kill(program_, GetParam()), 0);
+  const std::optional<int> status = wait_for_end();
+  ASSERT_TRUE(status) << "the program did not end";
+  EXPECT_EQ(how_ended(*status), "signal " + std::to_string(GetParam()));
+  expect_mode_restored();
+}
+
+INSTANTIATE_TEST_SUITE_P(EndingSignals, SignalAtThePause,
+                         ::testing::Values(SIGHUP, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                                           SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
+                                           SIGPWR, SIGSYS, SIGTRAP, SIGABRT, SIGSTKFLT, SIGRTMIN,
+                                           SIGRTMAX),
+                         [](const ::testing::TestParamInfo<int>& sig) {
+                           const char* name = sigabbrev_np(sig.param);
+                           return name ? std::string(name) : "Signal" + std::to_string(sig.param);
+                         });
+
+// A signal the program was started with ignored stays ignored.
+class IgnoredSignalAtThePause : public TerminalRun {
+ protected:
+  IgnoredSignalAtThePause() { conditions_.ignored_signal = SIGUSR1; }
+};
+
+TEST_F(IgnoredSignalAtThePause, ChangesNothing) {
+  ASSERT_EQ(::kill(program_, SIGUSR1), 0);
+  std::this_thread::sleep_for(200ms);
+  ASSERT_FALSE(child_->poll()) << "the program ended";
+  EXPECT_TRUE(in_key_mode());
+  type("k");
+  const std::optional<int> status = wait_for_end();
+  ASSERT_TRUE(status) << "the program did not end after the key";
+  EXPECT_EQ(how_ended(*status), "exit 0");
+  expect_mode_restored();
+}
+
+// Run as a shell runs a job, the program can be stopped at the pause with Ctrl+Z
+// and continued with fg.
+class JobAtThePause : public TerminalRun {
+ protected:
+  JobAtThePause() { session_ = Session::job; }
+};
+
+TEST_F(JobAtThePause, CtrlZGivesTheModeBackAndFgTakesItAgain) {
+  type("\x1A");  // the terminal's suspend key: SIGTSTP to the job
+  const Clock::time_point deadline = Clock::now() + kRunLimit;
+  while (process_state(program_) != 'T' && Clock::now() < deadline)
+    std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(process_state(program_), 'T') << "the program was not stopped";
+  expect_mode_restored();  // stopped, it leaves the shell the user's mode
+
+  // The shell sets the mode it keeps for itself, then fg continues the job.
+  ASSERT_EQ(::tcsetattr(slave_.get(), TCSANOW, &before_), 0);
+  ASSERT_EQ(::kill(program_, SIGCONT), 0);
+  ASSERT_TRUE(wait_for_key_mode(true)) << "the pause did not take its mode again";
+  ASSERT_FALSE(child_->poll()) << "the program ended";
+
+  const std::size_t shown = seen_.size();
+  type("k");
+  const std::optional<int> status = wait_for_end();
+  ASSERT_TRUE(status) << "the program did not end after the key";
+  EXPECT_EQ(how_ended(*status), "exit 0");
+  EXPECT_TRUE(read_until([shown](std::string_view s) { return contains(s.substr(shown), "\n"); }));
+  EXPECT_EQ(without_cr(seen_.substr(shown)), "\n");  // the key is not echoed
   expect_mode_restored();
 }
 

@@ -152,5 +152,53 @@ TEST(TokenReader, DropsTheRestOfAnOverlongTokenAcrossReads) {
   EXPECT_EQ(t, "6");
 }
 
+// A numeral is read whole, across reads and far beyond the text kept of it.
+TEST(TokenReader, ReadsANumeralOfAnyLengthWhole) {
+  const std::string zeros(3 * TokenReader::kMaxToken, '0');
+  std::vector<std::string> chunks{"-", zeros + "2.", "5", "e-0001 7"};
+  chunks[0] += zeros;
+  chunks[2] += zeros;
+  chunks[3].insert(0, zeros);
+  Chunks in(chunks);
+  TokenReader r(in);
+  std::string_view t;
+  ASSERT_EQ(r.next(t), TokenReader::Status::token);
+  EXPECT_TRUE(r.overlong());
+  EXPECT_EQ(t, chunks[0].substr(0, TokenReader::kMaxToken));
+  double v = 0;
+  EXPECT_EQ(r.numeral().real(v), format::NumberFault::none);
+  EXPECT_EQ(v, -0.25);
+  std::int32_t n = 0;
+  EXPECT_EQ(r.numeral().count(n), format::NumberFault::not_whole);
+
+  ASSERT_EQ(r.next(t), TokenReader::Status::token);  // the next token starts afresh
+  EXPECT_FALSE(r.overlong());
+  EXPECT_EQ(r.numeral().count(n), format::NumberFault::none);
+  EXPECT_EQ(n, 7);
+}
+
+TEST(TokenReader, SaysWhetherTheInputWasMarkedAsUtf8) {
+  const struct {
+    std::vector<std::string> chunks;
+    bool marked;
+  } cases[] = {
+      {{"\xEF\xBB\xBF"
+        "6"},
+       true},
+      {{"\xEF", "\xBB\xBF", "6"}, true},
+      {{"6 \xEF\xBB\xBF"}, false},
+      {{"\xEF\xBB"
+        "6"},
+       false},
+  };
+  for (const auto& c : cases) {
+    Chunks in(c.chunks);
+    TokenReader r(in);
+    std::string_view t;
+    EXPECT_EQ(r.next(t), TokenReader::Status::token);
+    EXPECT_EQ(r.marked_utf8(), c.marked) << c.chunks[0];
+  }
+}
+
 }  // namespace
 }  // namespace sweep::io

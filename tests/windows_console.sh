@@ -7,13 +7,20 @@
 set -uo pipefail
 program=$1
 work=$(mktemp -d)
-trap 'exec 3>&-; kill "$session" 2>/dev/null; rm -rf "$work"' EXIT
+session=
+trap 'exec 3>&- 2>/dev/null; [[ -n $session ]] && kill "$session" 2>/dev/null; rm -rf "$work"' EXIT
 export LC_ALL=C.UTF-8
 
-mkfifo "$work/keys"
-script -qec "wine '$program'" /dev/null <"$work/keys" >"$work/screen" 2>&1 &
-session=$!
-exec 3>"$work/keys"
+# Starts a console session running the command line, its screen in $work/screen
+# and its keyboard on descriptor 3.
+start() {
+  exec 3>&- 2>/dev/null
+  rm -f "$work/keys" "$work/screen"
+  mkfifo "$work/keys"
+  script -qec "$1" /dev/null <"$work/keys" >"$work/screen" 2>&1 &
+  session=$!
+  exec 3>"$work/keys"
+}
 
 # Waits until the screen shows the text, for at most ten seconds.
 shows() {
@@ -26,29 +33,49 @@ shows() {
   exit 1
 }
 
+# The program waits for a key at the pause, and one key ends it with the status given.
+key_ends_it() {
+  sleep 0.3
+  if ! kill -0 "$session" 2>/dev/null; then
+    echo "the program did not wait for a key"
+    exit 1
+  fi
+  printf 'k' >&3
+  for _ in $(seq 100); do
+    kill -0 "$session" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$session" 2>/dev/null; then
+    echo "the program did not end after a key at the pause"
+    exit 1
+  fi
+  wait "$session"
+  local status=$?
+  session=
+  if ((status != $1)); then
+    echo "exit $status instead of $1"
+    exit 1
+  fi
+}
+
+start "wine '$program'"
 shows 'Введите число узлов:'
 printf '6 0 6 0 1 0 0 0 1 1 1\r' >&3
 shows 'Значения y, удовлетворяющие условию:'
 shows '0.75'
-sleep 0.3
-if ! kill -0 "$session" 2>/dev/null; then
-  echo "the program did not wait for a key"
-  exit 1
-fi
-printf 'k' >&3
-for _ in $(seq 100); do
-  kill -0 "$session" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$session" 2>/dev/null; then
-  echo "the program did not end after a key at the pause"
-  exit 1
-fi
-wait "$session"
-status=$?
+key_ends_it 0
 if grep -qF "$(printf 'Введите' | iconv -f UTF-8 -t CP1251)" "$work/screen"; then
   echo "Windows-1251 bytes reached the console"
   exit 1
 fi
-echo "the console showed the texts; exit $status"
-((status == 0))
+echo "the console showed the texts"
+
+# A console whose code page has no Cyrillic: what was typed is still quoted as typed.
+windows_program=$(wine winepath -w "$program" 2>/dev/null)
+start "wine cmd /c chcp 437 \\& '$windows_program'"
+shows 'Active code page: 437'
+shows 'Введите число узлов:'
+printf 'шесть\r' >&3
+shows 'sweep: число узлов: «шесть» — не число'
+key_ends_it 1
+echo "code page 437: the quote of Cyrillic typed showed as typed"

@@ -62,22 +62,24 @@ std::optional<InputError> Dialogue::next(Value v) {
   return std::nullopt;
 }
 
+InputError Dialogue::refused(Value v, InputFault f) const {
+  return {v, f, std::string(last_), 0, tokens_.marked_utf8()};
+}
+
 std::optional<InputError> Dialogue::ask_count(Problem& p) {
   out_.put(text::kAskNodes);
   if (auto e = next(Value::N)) return e;
-  const NumberFault f =
-      tokens_.overlong() ? NumberFault::not_a_number : format::parse_count(last_, p.N);
+  const NumberFault f = tokens_.numeral().count(p.N);
   if (f == NumberFault::out_of_range || (f == NumberFault::none && p.N < 1))
-    return InputError{Value::N, InputFault::count_range, std::string(last_)};
-  if (f != NumberFault::none) return InputError{Value::N, fault_of(f), std::string(last_)};
+    return refused(Value::N, InputFault::count_range);
+  if (f != NumberFault::none) return refused(Value::N, fault_of(f));
   return std::nullopt;
 }
 
 std::optional<InputError> Dialogue::read(Value v, double& x) {
   if (auto e = next(v)) return e;
-  const NumberFault f =
-      tokens_.overlong() ? NumberFault::not_a_number : format::parse_real(last_, x);
-  if (f != NumberFault::none) return InputError{v, fault_of(f), std::string(last_)};
+  const NumberFault f = tokens_.numeral().real(x);
+  if (f != NumberFault::none) return refused(v, fault_of(f));
   return std::nullopt;
 }
 

@@ -29,6 +29,7 @@ class Dialogue {
  private:
   std::optional<InputError> next(Value v);
   std::optional<InputError> read(Value v, double& x);
+  InputError refused(Value v, InputFault f) const;  // the last token, as not taken for v
 
   io::TokenReader tokens_;
   io::Writer& out_;

@@ -4,17 +4,19 @@
 #include <string_view>
 
 #include "console/text.hpp"
+#include "format/windows1251.hpp"
 
 namespace sweep::console {
 
 namespace {
 
-// Typed text made safe to show on one line: control bytes become "?", and a
-// long token is cut, so no input can move the cursor or flood the message.
+// Typed text made safe to show on one line: each byte that would not show as
+// itself (a control byte, an invisible one) becomes "?", and a long token is
+// cut, so no input can move the cursor, hide in the quote or flood the message.
 std::string shown(std::string text) {
   constexpr std::size_t kShown = 40;
   for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') c = '?';
+    if (!format::shows_as_itself(static_cast<unsigned char>(c))) c = '?';
   if (text.size() > kShown) {
     text.resize(kShown);
     text += text::kEllipsis.view();
@@ -62,7 +64,8 @@ void write_message(io::Writer& err, const InputError& e, host::Host& host) {
   if (e.fault == InputFault::unreadable) {
     err.put(fault_text(e.fault));
   } else {
-    const std::string typed = shown(host.typed_text(e.typed));
+    const std::string typed =
+        shown(e.marked_utf8 ? format::utf8_to_windows1251(e.typed) : host.typed_text(e.typed));
     err.put(text::kOpenQuote);
     err.put(typed);
     err.put(text::kCloseQuote);

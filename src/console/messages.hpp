@@ -26,11 +26,13 @@ enum class InputFault : unsigned char {
 struct InputError {
   Value value;
   InputFault fault;
-  std::string typed;        // the token as typed, where there was one
-  std::uint64_t bytes = 0;  // with no_memory: what the node tables need
+  std::string typed;         // the token as typed, where there was one
+  std::uint64_t bytes = 0;   // with no_memory: what the node tables need
+  bool marked_utf8 = false;  // the input began with a UTF-8 byte-order mark
 };
 
-// Writes the one-line message for e; host turns typed bytes into text.
+// Writes the one-line message for e. Typed bytes are UTF-8 in input marked as
+// such; otherwise host turns them into text.
 void write_message(io::Writer& err, const InputError& e, host::Host& host);
 
 // Writes the message for output that could not be written.

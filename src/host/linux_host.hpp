@@ -14,6 +14,7 @@ inline const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
 //   Locale: the user's, from the environment (setlocale(LC_ALL, "")).
 //   Encoding: a terminal gets the texts in its locale's character set (UTF-8 when
 //     that set holds no Cyrillic); files and pipes get the Windows-1251 bytes.
+//     Typed bytes are taken to be in that same set, wherever they come from.
 //   Pause: with a terminal on standard input, the prompt and a wait for one key.
 class LinuxHost final : public Host {
  public:
@@ -56,7 +57,11 @@ class LinuxHost final : public Host {
   FdInput in_;
   FdOutput out_{1};
   FdOutput err_{2};
-  iconv_t from_console_ = kNoConversion;  // typed bytes to Windows-1251
+  // What typed bytes are in: the Windows-1251 of the texts, UTF-8, or another set,
+  // which from_console_ converts to UTF-8.
+  enum class Typed { windows1251, utf8, other };
+  Typed typed_in_ = Typed::utf8;
+  iconv_t from_console_ = kNoConversion;
 };
 
 }  // namespace sweep::host

@@ -12,6 +12,9 @@
 #include <array>
 #include <clocale>
 #include <cstdlib>
+#include <utility>
+
+#include "format/windows1251.hpp"
 
 namespace sweep::host {
 
@@ -61,9 +64,46 @@ bool write_all(int fd, std::string_view bytes) {
 }  // namespace
 
 std::ptrdiff_t WindowsHost::FdInput::read(std::span<char> into) {
-  // Text mode: CR LF comes in as "\n", and Ctrl+Z typed at a console ends the input.
+  if (const HANDLE console = console_of(0)) return read_console(console, into);
+  // Text mode: CR LF comes in as "\n", and Ctrl+Z ends the input.
   const unsigned n = static_cast<unsigned>(std::min<std::size_t>(into.size(), 1u << 30));
   return _read(0, into.data(), n);
+}
+
+// What the console gives, a line at a time, as UTF-8, with the text mode's
+// rules: CR LF as "\n", and Ctrl+Z the end of the input.
+std::ptrdiff_t WindowsHost::FdInput::read_console(void* console, std::span<char> into) {
+  while (handed_ == pending_.size()) {
+    if (ended_) return 0;
+    std::array<wchar_t, 1024> wide;
+    std::size_t n = 0;
+    if (high_ != 0) wide[n++] = std::exchange(high_, 0);
+    DWORD got = 0;
+    if (!ReadConsoleW(console, wide.data() + n, static_cast<DWORD>(wide.size() - n), &got, nullptr))
+      return -1;
+    if (got == 0) return 0;  // as the runtime has it
+    n += got;
+    if (const wchar_t* z = std::find(wide.data(), wide.data() + n, L'\x1A'); z != wide.data() + n) {
+      n = static_cast<std::size_t>(z - wide.data());
+      ended_ = true;
+    } else if (IS_HIGH_SURROGATE(wide[n - 1])) {
+      high_ = wide[--n];
+    }
+    pending_.resize(3 * n);
+    pending_.resize(static_cast<std::size_t>(
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(n), pending_.data(),
+                            static_cast<int>(pending_.size()), nullptr, nullptr)));
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < pending_.size(); ++i)
+      if (!(pending_[i] == '\r' && i + 1 < pending_.size() && pending_[i + 1] == '\n'))
+        pending_[kept++] = pending_[i];
+    pending_.resize(kept);
+    handed_ = 0;
+  }
+  const std::size_t n = std::min(into.size(), pending_.size() - handed_);
+  std::copy_n(pending_.data() + handed_, n, into.data());
+  handed_ += n;
+  return static_cast<std::ptrdiff_t>(n);
 }
 
 bool WindowsHost::FdOutput::write(std::string_view bytes) {
@@ -89,19 +129,10 @@ bool WindowsHost::memory_holds(std::uint64_t bytes) {
 }
 
 std::string WindowsHost::typed_text(std::string_view typed) {
-  // Typed at a console, the bytes are in its input code page; redirected input
+  // Read from a console, the input came as UTF-8 (see FdInput); redirected input
   // is taken as Windows-1251, as the program writes it.
-  const UINT code_page = console_of(0) ? GetConsoleCP() : kWindows1251;
-  if (code_page == kWindows1251 || typed.empty()) return std::string(typed);
-  const int size = static_cast<int>(typed.size());
-  std::wstring wide(typed.size(), L'\0');
-  wide.resize(static_cast<std::size_t>(
-      MultiByteToWideChar(code_page, 0, typed.data(), size, wide.data(), size)));
-  std::string text(wide.size() * 2, '\0');
-  text.resize(static_cast<std::size_t>(
-      WideCharToMultiByte(kWindows1251, 0, wide.data(), static_cast<int>(wide.size()), text.data(),
-                          static_cast<int>(text.size()), "?", nullptr)));
-  return text;
+  if (console_of(0)) return format::utf8_to_windows1251(typed);
+  return std::string(typed);
 }
 
 bool WindowsHost::pause(std::string_view, io::Output&) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "host/host.hpp"
 
 namespace sweep::host {
@@ -7,8 +9,11 @@ namespace sweep::host {
 // The console of a Windows host: the C runtime's descriptors 0, 1 and 2.
 //   Locale: "Russian".
 //   Encoding: a console window gets the texts through its wide-character
-//     interface, whatever its code page; files and pipes get the Windows-1251
-//     bytes, with the runtime's text mode turning each line break into CR LF.
+//     interface, whatever its code page, and is read through it; files and pipes
+//     get the Windows-1251 bytes, with the runtime's text mode turning each line
+//     break into CR LF, and what comes from them is taken as Windows-1251.
+//   Ctrl+Z ends the input, typed at a console or in a file or pipe, as the
+//     runtime's text mode has it.
 //   Numbers: at least three exponent digits, as the host's own streams write them.
 //   Pause: the command processor's "pause", always.
 class WindowsHost final : public Host {
@@ -28,9 +33,20 @@ class WindowsHost final : public Host {
   bool pause(std::string_view prompt, io::Output& out) override;
 
  private:
+  // Standard input. A console is read through its wide-character interface and
+  // handed over as UTF-8, so that what was typed can be quoted whatever the
+  // console's code page; anything else through the runtime, in its text mode.
   class FdInput final : public io::Input {
    public:
     std::ptrdiff_t read(std::span<char> into) override;
+
+   private:
+    std::ptrdiff_t read_console(void* console, std::span<char> into);
+
+    std::string pending_;     // read from the console, not handed over yet
+    std::size_t handed_ = 0;  // of pending_
+    bool ended_ = false;      // Ctrl+Z was typed
+    wchar_t high_ = 0;        // the first half of a surrogate pair whose second is still to come
   };
 
   class FdOutput final : public io::Output {

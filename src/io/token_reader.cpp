@@ -14,11 +14,13 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 }  // namespace
 
+TokenReader::TokenReader(Input& in) : in_(in), held_(std::make_unique<Held>()) {}
+
 TokenReader::Fill TokenReader::fill() {
   if (at_start_) return skip_bom();
   pos_ = end_ = 0;
   if (ended_) return Fill::end;
-  const std::ptrdiff_t n = in_.read(buffer_);
+  const std::ptrdiff_t n = in_.read(held_->buffer);
   if (n < 0) return Fill::error;
   end_ = static_cast<std::size_t>(n);
   ended_ = n == 0;
@@ -28,16 +30,18 @@ TokenReader::Fill TokenReader::fill() {
 // Waits for more only while what has come so far is the start of a mark.
 TokenReader::Fill TokenReader::skip_bom() {
   at_start_ = false;
-  std::size_t have = 0;  // bytes of the mark seen, kept at the start of buffer_
+  Buffer& buffer = held_->buffer;
+  std::size_t have = 0;  // bytes of the mark seen, kept at the start of the buffer
   for (;;) {
-    const std::ptrdiff_t n = in_.read({buffer_.data() + have, buffer_.size() - have});
+    const std::ptrdiff_t n = in_.read({buffer.data() + have, buffer.size() - have});
     if (n < 0) return Fill::error;
     end_ = have + static_cast<std::size_t>(n);
     pos_ = 0;
     const std::size_t k = end_ < kBom.size() ? end_ : kBom.size();
-    if (std::string_view(buffer_.data(), k) != kBom.substr(0, k)) break;
+    if (std::string_view(buffer.data(), k) != kBom.substr(0, k)) break;
     if (k == kBom.size()) {
       pos_ = kBom.size();
+      marked_utf8_ = true;
       break;
     }
     if (n == 0) {
@@ -50,8 +54,9 @@ TokenReader::Fill TokenReader::skip_bom() {
 }
 
 TokenReader::Status TokenReader::next(std::string_view& token) {
+  const Buffer& buffer = held_->buffer;
   for (;;) {
-    while (pos_ < end_ && is_space(buffer_[pos_]))
+    while (pos_ < end_ && is_space(buffer[pos_]))
       ++pos_;
     if (pos_ < end_) break;
     const Fill f = fill();
@@ -60,23 +65,25 @@ TokenReader::Status TokenReader::next(std::string_view& token) {
 
   std::size_t length = 0;
   overlong_ = false;
+  held_->numeral.reset();
   for (;;) {
     const std::size_t start = pos_;
-    while (pos_ < end_ && !is_space(buffer_[pos_]))
+    while (pos_ < end_ && !is_space(buffer[pos_]))
       ++pos_;
+    held_->numeral.feed({buffer.data() + start, pos_ - start});
     std::size_t n = pos_ - start;
     if (n > kMaxToken - length) {
       n = kMaxToken - length;
       overlong_ = true;
     }
-    std::memcpy(token_.data() + length, buffer_.data() + start, n);
+    std::memcpy(held_->token.data() + length, buffer.data() + start, n);
     length += n;
     if (pos_ < end_) break;  // only a space ends it: the rest of an overlong one is dropped
     const Fill f = fill();
     if (f == Fill::end) break;
     if (f == Fill::error) return Status::error;
   }
-  token = {token_.data(), length};
+  token = {held_->token.data(), length};
   return Status::token;
 }
 

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
+#include "format/parse.hpp"
 #include "io/stream.hpp"
 
 namespace sweep::io {
@@ -13,36 +15,54 @@ namespace sweep::io {
 // the token it is reading may still go on, so a prompt is never held up by
 // input that is not needed yet, and once the input has ended it asks no more.
 // A UTF-8 byte-order mark at the very start is skipped.
+//
+// A token of any length is read whole through a NumeralScanner, which gives the
+// number it is; what is kept of its text, for quoting it, is cut at kMaxToken.
+// The buffers are had once, from the heap, when the reader is made.
 class TokenReader {
  public:
-  // Tokens longer than this are cut here and marked overlong: no number needs
-  // more. The rest of such a token is read past, not taken as the next token.
+  // Bytes of a token's text that are kept; the rest of a longer one is read
+  // past, not taken as the next token.
   static constexpr std::size_t kMaxToken = 4096;
 
   enum class Status { token, end, error };
 
-  explicit TokenReader(Input& in) : in_(in) {}
+  explicit TokenReader(Input& in);
   TokenReader(const TokenReader&) = delete;
   TokenReader& operator=(const TokenReader&) = delete;
 
-  // On Status::token, token views the next token until the next call.
+  // On Status::token, token views the next token's text until the next call,
+  // and numeral() holds the whole token.
   Status next(std::string_view& token);
 
-  // Whether the last token was cut at kMaxToken.
+  // The last token, all of it, as a number.
+  const format::NumeralScanner& numeral() const { return held_->numeral; }
+
+  // Whether the last token's text was cut at kMaxToken.
   bool overlong() const { return overlong_; }
+
+  // Whether the input began with a UTF-8 byte-order mark: then it is UTF-8 text.
+  bool marked_utf8() const { return marked_utf8_; }
 
  private:
   enum class Fill { data, end, error };
-  Fill fill();  // the next bytes into buffer_; the first call goes through skip_bom
+  Fill fill();  // the next bytes into the buffer; the first call goes through skip_bom
   Fill skip_bom();
 
+  using Buffer = std::array<char, std::size_t{1} << 16>;
+  struct Held {
+    Buffer buffer;
+    std::array<char, kMaxToken> token;
+    format::NumeralScanner numeral;
+  };
+
   Input& in_;
+  std::unique_ptr<Held> held_;
   std::size_t pos_ = 0, end_ = 0;
   bool at_start_ = true;
   bool ended_ = false;  // the input has ended: a terminal is not asked again
   bool overlong_ = false;
-  std::array<char, 1 << 16> buffer_;
-  std::array<char, kMaxToken> token_;
+  bool marked_utf8_ = false;
 };
 
 }  // namespace sweep::io
