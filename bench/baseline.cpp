@@ -1,18 +1,18 @@
 // The program as it would be with its listing written the usual C++ way,
-// std::cout << y << "\n", everything else the same: dialogue, tables, sweep.
-// Built from the program's own pieces; only the sink of the listing differs.
+// std::cout << y << "\n", everything else the same: dialogue, storage, sweep on
+// one thread. Built from the program's own pieces; only the sink of the listing differs.
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/dialogue.hpp"
 #include "console/listing.hpp"
 #include "console/messages.hpp"
 #include "host/linux_host.hpp"
 #include "io/writer.hpp"
-#include "solver/node_tables.hpp"
-#include "solver/series.hpp"
+#include "pipeline/pipeline.hpp"
 #include "solver/sweep.hpp"
 
 namespace {
@@ -35,14 +35,6 @@ int main() {
 
   solver::Problem p;
   std::optional<console::InputError> error = dialogue.ask_count(p);
-  std::optional<solver::NodeTables> tables;
-  if (!error) {
-    tables = solver::NodeTables::allocate(p.N);
-    if (!tables)
-      error = console::InputError{console::Value::N, console::InputFault::no_memory,
-                                  std::string(dialogue.last_typed()),
-                                  solver::NodeTables::bytes_for(p.N)};
-  }
   if (!error) error = dialogue.ask_rest(p);
   if (error) {
     out.flush();
@@ -54,9 +46,11 @@ int main() {
   console::write_header(out);
   out.flush();  // the header goes before the first value
   CoutSink sink;
-  const double A = solver::seed_and_series(p, *tables);
-  solver::forward_sweep(p, A, *tables);
-  solver::back_substitute(p, *tables, console::Listing(sink, p.x1, p.xn));
+  const std::size_t B = pipeline::Settings{}.segment;
+  const auto N = static_cast<std::size_t>(p.N);
+  std::vector<solver::Node> checkpoints(solver::segment_count(N, B));
+  std::vector<double> cx(std::min(N, B)), dx(std::min(N, B));
+  solver::solve(p, B, checkpoints, cx, dx, console::Listing(sink, p.x1, p.xn));
   std::cout.flush();
   return std::cout ? 0 : 1;
 }

@@ -5,8 +5,18 @@ prints the ratio and the peak memory of each. Where sweep_bench was built, also
 the formatting and per-node figures from it.
 
     bench/compare.py [--build build/default] [--n 10000000] [--runs 5]
+    bench/compare.py --figures [--old PROGRAM]   # whole runs against the sequential floor
+    bench/compare.py --threads                   # whole-run time against the worker count
 
-Exits with 1 when the two outputs differ.
+--figures times, side by side with the sequential floor (sweep_bench's
+SequentialFloor: the forward pass and the back chain alone, one thread): N = 10^7
+listed to a file (and PROGRAM, another build of the program such as the one
+before the bounded solve, on the same input); N = 2147483647 to /dev/null; ns a
+node at 2*10^9 against 10^7, both to /dev/null; and the peak resident memory of
+each run. It takes a few minutes. --threads runs bench/sweep_threads (the program
+with its worker count set) at N = --n, listed to a file.
+
+Exits with 1 when two outputs that must be the same differ.
 """
 import argparse
 import json
@@ -26,10 +36,12 @@ GNU_TIME = "/usr/bin/time"
 
 
 def run_once(program, stdin_bytes, out_path):
-    """Wall time in seconds and peak resident set in bytes of one run."""
+    """Wall time in seconds and peak resident set in bytes of one run; program is
+    a path or a command line."""
+    program = [program] if isinstance(program, str) else program
     with tempfile.NamedTemporaryFile("r") as peak, open(out_path, "wb") as out:
         timed = os.access(GNU_TIME, os.X_OK)
-        command = [GNU_TIME, "-f", "%M", "-o", peak.name, program] if timed else [program]
+        command = [GNU_TIME, "-f", "%M", "-o", peak.name, *program] if timed else program
         start = time.perf_counter()
         proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=out,
                                 stderr=subprocess.PIPE)
@@ -41,7 +53,7 @@ def run_once(program, stdin_bytes, out_path):
     err = proc.stderr.read()
     code = os.waitstatus_to_exitcode(status)
     if code != 0:
-        sys.exit(f"{program} exited with {code}: {err!r}")
+        sys.exit(f"{' '.join(program)} exited with {code}: {err!r}")
     return elapsed, kib * 1024
 
 
@@ -68,14 +80,14 @@ def whole_runs(args):
         if "baseline" in outputs:
             same = subprocess.run(["cmp", "-s", outputs["sweep"], outputs["baseline"]]).returncode == 0
 
-    bound = 64 * args.n + 8 * 2**20
+    bound = 32 * 2**20
     print(f"Whole runs at N = {args.n:,}, {lines:,} values listed, output to a file, "
           f"median of {args.runs}:")
     for name in programs:
         runs = " ".join(f"{t:.2f}" for t in times[name])
         print(f"  {name:9} {statistics.median(times[name]):7.2f} s  (runs: {runs})  "
               f"peak RSS {peaks[name] / 2**20:8.1f} MiB")
-    print(f"  bound 64 N + 8 MiB = {bound / 2**20:.1f} MiB; sweep within it: "
+    print(f"  bound {bound / 2**20:.0f} MiB at every N; sweep within it: "
           f"{peaks['sweep'] <= bound}")
     if not os.access(GNU_TIME, os.X_OK):
         print(f"  ({GNU_TIME} not found: the peaks include this interpreter's own pages)")
@@ -86,13 +98,110 @@ def whole_runs(args):
             sys.exit("the outputs of sweep and the baseline differ")
 
 
+def cores():
+    return len(os.sched_getaffinity(0))
+
+
+def listed_input(n):
+    return f"{n} -1e9 1e9 1 1 0 0.1 0 0 0 1\n".encode()
+
+
+def floor_seconds(args, n, runs):
+    """Median wall time of the sequential floor at N = n, from sweep_bench."""
+    bench = os.path.join(args.build, "bench", "sweep_bench")
+    if not os.path.exists(bench):
+        sys.exit("sweep_bench not built (Google Benchmark not found): no floor to compare with")
+    result = subprocess.run(
+        [bench, f"--benchmark_filter=^SequentialFloor/{n}(/iterations:1)?$",
+         f"--benchmark_repetitions={runs}", "--benchmark_format=json"],
+        check=True, capture_output=True, text=True)
+    times = [b["real_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1}[b["time_unit"]]
+             for b in json.loads(result.stdout)["benchmarks"] if b.get("run_type") == "iteration"]
+    if not times:
+        sys.exit(f"sweep_bench has no SequentialFloor at N = {n}")
+    return statistics.median(times)
+
+
+def timed(program, stdin_bytes, out_path, runs):
+    """Median wall time and the largest peak resident set of `runs` runs."""
+    times, peak = [], 0
+    for _ in range(runs):
+        elapsed, rss = run_once(program, stdin_bytes, out_path)
+        times.append(elapsed)
+        peak = max(peak, rss)
+    return statistics.median(times), peak
+
+
+def figures(args):
+    sweep = os.path.join(args.build, "sweep")
+    print(f"On {cores()} cores (the program uses up to {min(cores() - 1, 8)} workers).")
+    with tempfile.TemporaryDirectory(dir=args.tmp) as tmp:
+        out = os.path.join(tmp, "sweep.out")
+        run_once(sweep, listed_input(10**7), out)  # the first run is not counted
+        floor = floor_seconds(args, 10**7, args.runs)
+        t, peak = timed(sweep, listed_input(10**7), out, args.runs)
+        print(f"N = 10^7, 9,999,997 values listed to a file, medians of {args.runs}:")
+        print(f"  floor {floor:.3f} s, sweep {t:.3f} s: ratio {t / floor:.2f} (target <= 1.5); "
+              f"peak RSS {peak / 2**20:.1f} MiB")
+        if args.old:
+            old_out = os.path.join(tmp, "old.out")
+            run_once(args.old, listed_input(10**7), old_out)
+            t_old, peak_old = timed(args.old, listed_input(10**7), old_out, args.runs)
+            same = subprocess.run(["cmp", "-s", out, old_out]).returncode == 0
+            print(f"  {args.old}: {t_old:.3f} s, peak RSS {peak_old / 2**20:.1f} MiB; "
+                  f"sweep / it: {t / t_old:.2f}; outputs identical: {same}")
+            if not same:
+                sys.exit("the outputs differ")
+
+    small, peak_small = timed(sweep, listed_input(10**7), os.devnull, args.runs)
+    large, peak_large = timed(sweep, listed_input(2 * 10**9), os.devnull, 1)
+    ratio = (large / (2 * 10**9)) / (small / 10**7)
+    print("Listed to /dev/null:")
+    print(f"  N = 10^7: {small:.3f} s, {small / 10**7 * 1e9:.1f} ns a node, peak RSS "
+          f"{peak_small / 2**20:.1f} MiB")
+    print(f"  N = 2*10^9: {large:.1f} s, {large / (2 * 10**9) * 1e9:.1f} ns a node, peak RSS "
+          f"{peak_large / 2**20:.1f} MiB; ratio of ns a node: {ratio:.2f} (target <= 1.2)")
+
+    largest = b"2147483647 0 1 1 1 0 0.1 0 0 0 1\n"
+    t, peak = timed(sweep, largest, os.devnull, 1)
+    floor = floor_seconds(args, 2147483647, 1)
+    print(f"N = 2147483647, input {largest.decode().strip()!r}, to /dev/null:")
+    print(f"  floor {floor:.1f} s, sweep {t:.1f} s: ratio {t / floor:.2f} (target <= 1.3); "
+          f"peak RSS {peak / 2**20:.1f} MiB (target <= 32)")
+
+
+def threads_table(args):
+    program = os.path.join(args.build, "bench", "sweep_threads")
+    floor = floor_seconds(args, args.n, args.runs) if args.n in (10**7,) else None
+    print(f"Whole runs at N = {args.n:,}, every value listed to a file, medians of {args.runs}, "
+          f"on {cores()} cores:")
+    print("  workers   time s   / one thread" + ("   / floor" if floor else ""))
+    with tempfile.TemporaryDirectory(dir=args.tmp) as tmp:
+        out = os.path.join(tmp, "threads.out")
+        reference = os.path.join(tmp, "alone.out")
+        alone = None
+        for workers in [0, 1, 2, 3, 4, 6, 8, 10, 12, 14]:
+            if workers > cores():
+                break
+            command = [program, str(workers)]
+            target = reference if workers == 0 else out
+            run_once(command, listed_input(args.n), target)
+            t, _ = timed(command, listed_input(args.n), target, args.runs)
+            if workers == 0:
+                alone = t
+            elif subprocess.run(["cmp", "-s", out, reference]).returncode != 0:
+                sys.exit(f"{workers} workers wrote other bytes than one thread")
+            line = f"  {workers:7}   {t:6.3f}   {t / alone:11.2f}"
+            print(line + (f"   {t / floor:7.2f}" if floor else ""))
+
+
 def benchmarks(args):
     bench = os.path.join(args.build, "bench", "sweep_bench")
     if not os.path.exists(bench):
         print("sweep_bench not built (Google Benchmark not found): no formatting figures")
         return
     result = subprocess.run(
-        [bench, "--benchmark_filter=^(Format|AllPhasesOnNewTables/100*$)",
+        [bench, "--benchmark_filter=^(Format|SolveListed<NullOutput>/100*$)",
          f"--benchmark_repetitions={args.runs}", "--benchmark_report_aggregates_only=true",
          "--benchmark_format=json"], check=True, capture_output=True, text=True)
     medians = {b["run_name"]: b for b in json.loads(result.stdout)["benchmarks"]
@@ -105,9 +214,9 @@ def benchmarks(args):
           f"std::ostream {ostream:.1f} ns a value")
     print(f"  ratio writer / ostream: {writer / ostream:.3f}; to_chars / ostream: "
           f"{to_chars / ostream:.3f}")
-    small, large = (medians[f"AllPhasesOnNewTables/{n}"]["per_node"] * 1e9
+    small, large = (medians[f"SolveListed<NullOutput>/{n}"]["per_node"] * 1e9
                     for n in (100000, 10000000))
-    print(f"All phases on new tables, listing to a sink that drops it: {small:.1f} ns a node "
+    print(f"A whole solve on one thread, listing to a sink that drops it: {small:.1f} ns a node "
           f"at N = 10^5, {large:.1f} at 10^7; ratio {large / small:.2f}")
 
 
@@ -120,7 +229,18 @@ def main():
     parser.add_argument("--program-only", action="store_true",
                         help="only sweep, no baseline and no benchmarks (for a very large N)")
     parser.add_argument("--no-benchmarks", action="store_true", help="whole runs only")
+    parser.add_argument("--figures", action="store_true",
+                        help="whole runs against the sequential floor, up to N = 2147483647")
+    parser.add_argument("--old", help="with --figures: another build to time at N = 10^7")
+    parser.add_argument("--threads", action="store_true",
+                        help="whole-run time against the number of worker threads")
     args = parser.parse_args()
+    if args.figures:
+        figures(args)
+        return
+    if args.threads:
+        threads_table(args)
+        return
     whole_runs(args)
     if not args.program_only and not args.no_benchmarks:
         benchmarks(args)

@@ -4,20 +4,23 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
+#include <span>
 #include <streambuf>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "console/listing.hpp"
 #include "format/general6.hpp"
 #include "io/writer.hpp"
-#include "solver/node_tables.hpp"
-#include "solver/series.hpp"
+#include "pipeline/pipeline.hpp"
+#include "reference_solver.hpp"
 #include "solver/sweep.hpp"
 
 #ifdef SWEEP_BENCH_LAPACK
@@ -29,30 +32,31 @@ namespace {
 
 using sweep::console::Listing;
 using sweep::io::Writer;
-using sweep::solver::NodeTables;
+using sweep::solver::Node;
 using sweep::solver::Problem;
+using sweep::solver::Sweep;
 
 // The whole-run comparison's problem, which lists every value, at N steps.
 Problem problem(std::int64_t N) {
   return {static_cast<std::int32_t>(N), -1e9, 1e9, 1, 1, 0, 0.1, 0, 0, 0, 1};
 }
 
-NodeTables tables_for(const Problem& p) {
-  std::optional<NodeTables> t = NodeTables::allocate(p.N);
-  if (!t) std::abort();
-  return std::move(*t);
-}
+const std::size_t kSegment = sweep::pipeline::Settings{}.segment;
 
-// Tables with every phase run once: written, so no page is touched for the first time.
-struct Solved {
-  explicit Solved(std::int64_t N) : p(problem(N)), t(tables_for(p)) {
-    A = sweep::solver::seed_and_series(p, t);
-    sweep::solver::forward_sweep(p, A, t);
-    sweep::solver::back_substitute(p, t, [](double) {});
+// The storage of a solve on one thread: checkpoints and one segment's CX, DX.
+struct Storage {
+  explicit Storage(std::int64_t N)
+      : p(problem(N)),
+        checkpoints(sweep::solver::segment_count(static_cast<std::size_t>(N), kSegment)),
+        cx(std::min(static_cast<std::size_t>(N), kSegment)),
+        dx(cx.size()) {}
+  template <class Offer>
+  void solve(Offer&& offer) {
+    sweep::solver::solve(p, kSegment, checkpoints, cx, dx, offer);
   }
   Problem p;
-  NodeTables t;
-  double A;
+  std::vector<Node> checkpoints;
+  std::vector<double> cx, dx;
 };
 
 void per_node(benchmark::State& state) {
@@ -83,28 +87,52 @@ struct FileOutput final : sweep::io::Output {
   std::FILE* file;
 };
 
-void SeedAndSeries(benchmark::State& state) {
-  Solved s(state.range(0));
+// The sequential floor: the dependent arithmetic alone, on one thread. The
+// forward pass fused (series, MX and NX formed on the fly, the CX, DX chain),
+// then the chain of the back substitution, Y = CX (DX - Y), N - 3 times over one
+// segment's values that stay in the cache. No table, no checkpoint, no output:
+// what any way of running the rest beside it cannot go below.
+void SequentialFloor(benchmark::State& state) {
+  const Problem p = problem(state.range(0));
+  const Sweep s = sweep::solver::begin(p);
+  std::vector<double> cx(kSegment), dx(kSegment);
+  sweep::solver::sweep_segment(s, sweep::solver::first_node(s), cx, dx);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(sweep::solver::seed_and_series(s.p, s.t));
+    Node at = sweep::solver::first_node(s);
+    for (std::size_t j = 1; j < s.N; ++j)
+      at = sweep::solver::next_node(s, at);
+    benchmark::DoNotOptimize(at);
+    double y = s.right;
+    for (std::size_t i = s.N - 1, t = 0; i > 2; --i) {
+      y = cx[t] * (dx[t] - y);
+      if (++t == kSegment) t = 0;
+    }
+    benchmark::DoNotOptimize(y);
+  }
+  per_node(state);
+}
+
+// The forward pass as a solve runs it: checkpoints, each segment into one buffer.
+void ForwardPass(benchmark::State& state) {
+  Storage st(state.range(0));
+  const Sweep s = sweep::solver::begin(st.p);
+  for (auto _ : state) {
+    sweep::solver::forward_pass(
+        s, kSegment, st.checkpoints,
+        [&](std::size_t) {
+          return std::pair{std::span(st.cx), std::span(st.dx)};
+        },
+        [](std::size_t) {});
     benchmark::ClobberMemory();
   }
   per_node(state);
 }
 
-void ForwardSweep(benchmark::State& state) {
-  Solved s(state.range(0));
-  for (auto _ : state) {
-    sweep::solver::forward_sweep(s.p, s.A, s.t);
-    benchmark::ClobberMemory();
-  }
-  per_node(state);
-}
-
-// Into a sink that drops the bytes, or into a file emptied before each pass.
+// A whole solve on one thread: forward pass, recomputation, back substitution,
+// listing into a sink that drops it or into a file emptied before each pass.
 template <class Sink>
-void BackSubstitutionListed(benchmark::State& state) {
-  Solved s(state.range(0));
+void SolveListed(benchmark::State& state) {
+  Storage st(state.range(0));
   Sink sink;
   Writer out(sink, Writer::Buffer::listing);
   for (auto _ : state) {
@@ -113,34 +141,25 @@ void BackSubstitutionListed(benchmark::State& state) {
       sink.empty();
       state.ResumeTiming();
     }
-    sweep::solver::back_substitute(s.p, s.t, Listing(out, s.p.x1, s.p.xn));
-    out.flush();
-  }
-  per_node(state);
-}
-
-// Fresh tables each pass, so their first touch is counted: a run without its dialogue.
-void AllPhasesOnNewTables(benchmark::State& state) {
-  const Problem p = problem(state.range(0));
-  NullOutput sink;
-  Writer out(sink, Writer::Buffer::listing);
-  for (auto _ : state) {
-    NodeTables t = tables_for(p);
-    const double A = sweep::solver::seed_and_series(p, t);
-    sweep::solver::forward_sweep(p, A, t);
-    sweep::solver::back_substitute(p, t, Listing(out, p.x1, p.xn));
+    st.solve(Listing(out, st.p.x1, st.p.xn));
     out.flush();
   }
   per_node(state);
 }
 
 // The solve alone, nothing listed: what dgtsv does.
-void SweepAndBackSubstitution(benchmark::State& state) {
-  Solved s(state.range(0));
-  for (auto _ : state) {
-    sweep::solver::forward_sweep(s.p, s.A, s.t);
-    sweep::solver::back_substitute(s.p, s.t, [](double y) { benchmark::DoNotOptimize(y); });
-  }
+void SolveNothingListed(benchmark::State& state) {
+  Storage st(state.range(0));
+  for (auto _ : state)
+    st.solve([](double y) { benchmark::DoNotOptimize(y); });
+  per_node(state);
+}
+
+// The plain form on whole tables, had afresh each pass: the program as it was.
+void PlainFormOnNewTables(benchmark::State& state) {
+  const Problem p = problem(state.range(0));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(sweep::testing::reference_solve(p).offered.data());
   per_node(state);
 }
 
@@ -148,7 +167,6 @@ void SweepAndBackSubstitution(benchmark::State& state) {
 // A diagonally dominant tridiagonal system of N equations, so that no pivot is zero.
 void LapackDgtsv(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
-  const Solved s(state.range(0));
   std::vector<double> dl, d, du, b;
   const int N = static_cast<int>(n), one = 1;
   for (auto _ : state) {
@@ -156,7 +174,7 @@ void LapackDgtsv(benchmark::State& state) {
     dl.assign(n - 1, 1.0);
     du.assign(n - 1, 1.0);
     d.assign(n, 4.0);
-    b.assign(s.t.FX.begin(), s.t.FX.end());
+    b.assign(n, 1.0);
     state.ResumeTiming();
     int info = 0;
     dgtsv_(&N, &one, dl.data(), d.data(), du.data(), b.data(), &N, &info);
@@ -171,12 +189,18 @@ void at_three_sizes(benchmark::internal::Benchmark* b) {
   b->Arg(1000)->Arg(100000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(SeedAndSeries)->Apply(at_three_sizes);
-BENCHMARK(ForwardSweep)->Apply(at_three_sizes);
-BENCHMARK_TEMPLATE(BackSubstitutionListed, NullOutput)->Apply(at_three_sizes);
-BENCHMARK_TEMPLATE(BackSubstitutionListed, FileOutput)->Apply(at_three_sizes);
-BENCHMARK(AllPhasesOnNewTables)->Apply(at_three_sizes);
-BENCHMARK(SweepAndBackSubstitution)->Apply(at_three_sizes);
+BENCHMARK(SequentialFloor)->Apply(at_three_sizes);
+// For bench/compare.py --figures: the floor at the largest N, once a run.
+BENCHMARK(SequentialFloor)
+    ->Arg(2000000000)
+    ->Arg(2147483647)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(ForwardPass)->Apply(at_three_sizes);
+BENCHMARK_TEMPLATE(SolveListed, NullOutput)->Apply(at_three_sizes);
+BENCHMARK_TEMPLATE(SolveListed, FileOutput)->Apply(at_three_sizes);
+BENCHMARK(SolveNothingListed)->Apply(at_three_sizes);
+BENCHMARK(PlainFormOnNewTables)->Apply(at_three_sizes);
 #ifdef SWEEP_BENCH_LAPACK
 BENCHMARK(LapackDgtsv)->Apply(at_three_sizes);
 #endif
@@ -185,9 +209,9 @@ BENCHMARK(LapackDgtsv)->Apply(at_three_sizes);
 // sink that drops them.
 const std::vector<double>& listed_values() {
   static const std::vector<double> values = [] {
-    Solved s(10000000);
+    Storage s(10000000);
     std::vector<double> v;
-    sweep::solver::back_substitute(s.p, s.t, [&](double y) {
+    s.solve([&](double y) {
       if (y < s.p.xn && y > s.p.x1) v.push_back(y);
     });
     return v;

@@ -14,6 +14,7 @@
 
 #include "cp1251.hpp"
 #include "fake_host.hpp"
+#include "pipeline/pipeline.hpp"
 #include "rules.hpp"
 #include "run.hpp"
 
@@ -22,9 +23,12 @@ namespace {
 using sweep::fuzz::check;
 using sweep::testing::cp1251;
 
-// The host's memory holds the tables of this many steps and no more, so every
-// run stays quick; a larger N is refused as too large for the memory.
+// The host's memory holds the storage of a solve of this many steps and no more,
+// so every run stays quick; an N whose storage is larger is refused as too
+// large for the memory.
 constexpr std::int64_t kMaxN = 100'000;
+const std::uint64_t kMemory =
+    sweep::pipeline::Pipeline::bytes_for(static_cast<std::int32_t>(kMaxN));
 
 // What the run must do: stop at value `failed` with a message that goes on
 // from `prefix` to contain `fault`, or (failed == 11) list values between x1 and xn.
@@ -66,8 +70,10 @@ Outcome expected(std::string_view input) {
       if (sweep::fuzz::is_whole(t)) {
         o.N = sweep::fuzz::whole_value(t);
         if (o.N < 1 || o.N > 2147483647) return stop_at(o, k, "должно быть от 1 до 2147483647");
-        if (o.N > kMaxN) {
-          const std::int64_t mebibytes = (8 * (8 * o.N + 1) + (1 << 20) - 1) >> 20;
+        const std::uint64_t bytes =
+            sweep::pipeline::Pipeline::bytes_for(static_cast<std::int32_t>(o.N));
+        if (bytes > kMemory) {
+          const std::uint64_t mebibytes = (bytes + (1u << 20) - 1) >> 20;
           return stop_at(
               o, k,
               "не хватает памяти для таблиц узлов: нужно " + std::to_string(mebibytes) + " МиБ");
@@ -159,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string> lines = lines_of(input);
   sweep::testing::FakeHost host(lines);
-  host.memory = 8 * (8 * kMaxN + 1);
+  host.memory = kMemory;
 
   const int status = sweep::run(host);
 

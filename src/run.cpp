@@ -7,25 +7,24 @@
 #include "console/messages.hpp"
 #include "console/text.hpp"
 #include "io/writer.hpp"
-#include "solver/node_tables.hpp"
-#include "solver/series.hpp"
-#include "solver/sweep.hpp"
+#include "pipeline/pipeline.hpp"
 
 namespace sweep {
 
 using console::InputError;
-using solver::NodeTables;
+using pipeline::Pipeline;
 
 namespace {
 
-// The dialogue, with the node tables created right after N: the memory for
-// them is known to be there before anything else is asked.
+// The dialogue, with the storage of the solve had right after N: the memory
+// for it is known to be there before anything else is asked.
 std::optional<InputError> read_problem(console::Dialogue& dialogue, host::Host& host,
-                                       solver::Problem& p, std::optional<NodeTables>& tables) {
+                                       const pipeline::Settings& settings, solver::Problem& p,
+                                       std::optional<Pipeline>& solve) {
   if (auto e = dialogue.ask_count(p)) return e;
-  const std::uint64_t bytes = NodeTables::bytes_for(p.N);
-  if (host.memory_holds(bytes)) tables = NodeTables::allocate(p.N);
-  if (!tables) {
+  const std::uint64_t bytes = Pipeline::bytes_for(p.N, settings);
+  if (host.memory_holds(bytes)) solve = Pipeline::prepare(p.N, settings);
+  if (!solve) {
     return InputError{console::Value::N, console::InputFault::no_memory,
                       std::string(dialogue.last_typed()), bytes};
   }
@@ -35,23 +34,31 @@ std::optional<InputError> read_problem(console::Dialogue& dialogue, host::Host& 
 }  // namespace
 
 int run(host::Host& host) {
+  return run(host, pipeline::Settings{});
+}
+
+int run(host::Host& host, const pipeline::Settings& settings) {
   host.set_locale();
   io::Writer out(host.output(), io::Writer::Buffer::listing, host.exponent_digits());
   io::Writer err(host.errors(), io::Writer::Buffer::line);
   console::Dialogue dialogue(host.input(), out);
 
   solver::Problem p;
-  std::optional<NodeTables> tables;
-  const std::optional<InputError> error = read_problem(dialogue, host, p, tables);
+  std::optional<Pipeline> solve;
+  const std::optional<InputError> error = read_problem(dialogue, host, settings, p, solve);
+  bool listed = true;
   if (!error) {
     console::write_header(out);
-    const double A = solver::seed_and_series(p, *tables);
-    solver::forward_sweep(p, A, *tables);
-    solver::back_substitute(p, *tables, console::Listing(out, p.x1, p.xn));
+    // A long run says how far it is on a terminal's error stream, and erases
+    // that before anything else is written there.
+    pipeline::Progress progress(host.shows_progress() ? &host.errors() : nullptr,
+                                settings.progress);
+    listed = solve->run(p, out, host.output(), host.exponent_digits(), progress);
+    progress.finish();
   }
 
   // Whatever went wrong is said before the pause, while the console still shows it.
-  const bool written = out.flush();
+  const bool written = out.flush() && listed;
   if (error) console::write_message(err, *error, host);
   if (!written) console::write_output_failure(err);
   err.flush();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -82,21 +83,14 @@ TEST_P(PipedBadInput, FailsWithOneLineOnStderrAndNoValues) {
 INSTANTIATE_TEST_SUITE_P(Inputs, PipedBadInput,
                          ::testing::Values("abc\n", "0\n", "6 0,5\n", "", "6 0 6 0 1 0 0 0 1 1\n"));
 
-// Tables of 8N + 1 doubles that cannot be had: refused right after N, with a
-// message, before the second prompt. 2147483647 needs 128 GiB, more than the
-// machine has and more than a 32-bit process can address; 100000000 needs 6 GiB,
-// more than a 1 GiB address space allows.
-TEST(PipedMemory, TablesThatCannotBeHadAreRefusedRightAfterN) {
-  const Invocation cases[] = {
-      {.input = "2147483647 0 6 0 1 0 0 0 1 1 1\n"},
-      {.input = "100000000 0 6 0 1 0 0 0 1 1 1\n", .address_space = 1u << 30}};
-  for (const Invocation& c : cases) {
-    SCOPED_TRACE(c.input);
-    const Outcome r = run_program(c);
-    EXPECT_EQ(r.ended, "exit 1");
-    EXPECT_EQ(r.out, cp1251(kAskNodes) + pause_prompt());
-    EXPECT_TRUE(contains(r.err, cp1251("не хватает памяти"))) << r.err;
-  }
+// The solve keeps no table of N entries: a run whose eight tables would take
+// 1.8 GiB runs to the end within 1 GiB of address space (on a host that limits it).
+TEST(PipedMemory, ALargeNRunsInASmallAddressSpace) {
+  const Outcome r = run_program(
+      {.input = "30000000 6 0 0 1 0 0 0 1 1 1\n", .address_space = std::uint64_t{1} << 30});
+  EXPECT_EQ(r.ended, "exit 0");
+  EXPECT_EQ(r.out, as_written(cp1251(kAllPrompts) + cp1251(kHeader)) + pause_prompt());
+  EXPECT_EQ(r.err, "");
 }
 
 // Ctrl+Z (0x1A) in piped input: on Windows the runtime's text mode takes it for
@@ -115,10 +109,16 @@ TEST(PipedCtrlZ, EndsTheInputOnWindowsOnlyAsEachPlatformHasIt) {
   EXPECT_EQ(r.err, as_written(cp1251(message)));
 }
 
+// On one thread and on several (from N = 131,072): a message, status 1, and no
+// thread left waiting.
 TEST(LostOutput, FailsWithAMessageOnStderr) {
-  const Outcome r = run_program({.input = "6 0 6 0 1 0 0 0 1 1 1\n", .output_fails = true});
-  EXPECT_EQ(r.ended, "exit 1");
-  expect_one_line(r.err);
+  for (const std::string_view input :
+       {"6 0 6 0 1 0 0 0 1 1 1\n", "300000 -1e9 1e9 1 1 0 0.1 0 0 0 1\n"}) {
+    SCOPED_TRACE(input);
+    const Outcome r = run_program({.input = input, .output_fails = true});
+    EXPECT_EQ(r.ended, "exit 1");
+    expect_one_line(r.err);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 # Fails when a source file includes a header of a layer above its own. The
-# layers, from the bottom: solver and format, io, host, console; the run flow
+# layers, from the bottom: solver and format, io, host, console, pipeline; the run flow
 # (run.cpp, main.cpp) at the top of src/ may include any of them.
 #   cmake -DSOURCE_DIR=<src> -P layers.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -9,7 +9,8 @@ set(below_format "")
 set(below_io format)
 set(below_host format io)
 set(below_console solver format io host)
-set(layers solver format io host console)
+set(below_pipeline solver format io host console)
+set(layers solver format io host console pipeline)
 
 set(violations "")
 foreach(layer IN LISTS layers)

@@ -59,6 +59,16 @@ constexpr bool kSanitized = __has_feature(address_sanitizer);
 constexpr bool kSanitized = false;
 #endif
 
+// Whether it runs under ThreadSanitizer, which also maps terabytes of shadow
+// memory at start: it cannot run under a limit on its address space at all.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kThreadSanitized = __has_feature(thread_sanitizer);
+#else
+constexpr bool kThreadSanitized = false;
+#endif
+
 }  // namespace
 
 namespace {
@@ -125,6 +135,7 @@ pid_t start(std::vector<std::string> env, int in, int out, int err, Session sess
     }
     env.push_back(std::move(options));
   }
+  if (kThreadSanitized) conditions.address_space = RLIM_INFINITY;
   std::vector<char*> envp;
   for (const std::string& e : env)
     envp.push_back(const_cast<char*>(e.c_str()));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -121,8 +122,6 @@ TEST(Run, BadInputMessages) {
       {"0", 0, "число узлов: «0» — должно быть от 1 до 2147483647"},
       {"-6", 0, "число узлов: «-6» — должно быть от 1 до 2147483647"},
       {"2147483648", 0, "число узлов: «2147483648» — должно быть от 1 до 2147483647"},
-      {"2147483647", 0,
-       "число узлов: «2147483647» — не хватает памяти для таблиц узлов: нужно 131072 МиБ"},
       {"6 0,5", 1, "левая граница отрезка: «0,5» — не число; дробную часть отделяйте точкой: 0.5"},
       {"6 0 1e400", 2,
        "правая граница отрезка: «1e400» — по модулю больше наибольшего числа double, 1.79769e+308"},
@@ -174,14 +173,23 @@ TEST(Run, QuotesInputMarkedAsUtf8AsUtf8) {
   expect_failure(host, 2, "правая граница отрезка: «шесть?» — не число");
 }
 
-TEST(Run, TablesThatDoNotFitAreRefusedBeforeTheSecondPrompt) {
+// The storage of a solve is small (checkpoints and a few segments' buffers),
+// but a host that cannot give it refuses the run right after N.
+TEST(Run, StorageThatCannotBeHadIsRefusedBeforeTheSecondPrompt) {
+  const std::uint64_t needed = pipeline::Pipeline::bytes_for(1000);
+  ASSERT_LT(needed, 1u << 20);
   FakeHost host("1000 0 6 0 1 0 0 0 1 1 1\n");
-  host.memory = 8 * (8 * 1000 + 1) - 1;
+  host.memory = needed - 1;
   expect_failure(host, 0, "число узлов: «1000» — не хватает памяти для таблиц узлов: нужно 1 МиБ");
 
   FakeHost fits("1000 0 6 0 1 0 0 0 1 1 1\n");
-  fits.memory = 8 * (8 * 1000 + 1);
+  fits.memory = needed;
   EXPECT_EQ(run(fits), 0);
+}
+
+// The largest N asks for a few MiB at most, on every host.
+TEST(Run, TheLargestNNeedsLittleMemory) {
+  EXPECT_LE(pipeline::Pipeline::bytes_for(2147483647), std::uint64_t{16} << 20);
 }
 
 // A numeral is read whole, however long; the quote of one that is refused stays short.

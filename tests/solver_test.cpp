@@ -1,177 +1,285 @@
+#include "solver/sweep.hpp"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <new>
-#include <optional>
+#include <cstring>
+#include <limits>
+#include <string>
 #include <vector>
 
-#include "solver/node_tables.hpp"
-#include "solver/series.hpp"
-#include "solver/sweep.hpp"
+#include "reference_solver.hpp"
 
 namespace sweep::solver {
 namespace {
 
+using testing::reference_solve;
+using testing::ReferenceTables;
 using Values = std::vector<double>;
 
-Values values(std::span<const double> s) {
-  return {s.begin(), s.end()};
-}
-
-struct Solved {
-  NodeTables t;
-  double A;
-  Values offered;
-};
-
-Solved solve(const Problem& p) {
-  std::optional<NodeTables> t = NodeTables::allocate(p.N);
-  // ASSERT_ cannot leave a function that returns a value: the exception ends
-  // the test as failed instead of going on to use tables that are not there.
-  if (!t) throw std::bad_alloc();
-  const double A = seed_and_series(p, *t);
-  forward_sweep(p, A, *t);
-  Values offered;
-  back_substitute(p, *t, [&](double y) { offered.push_back(y); });
-  return {std::move(*t), A, offered};
-}
+// The tables of the plain form for the worked examples, exactly -------------
 
 //                   N  x1 xn a1 a2 k1 c1 k2 c2 k3 c3
 constexpr Problem kFirst{6, 0, 6, 0, 1, 0, 0, 0, 1, 1, 1};
 constexpr Problem kSecond{5, 0, 5, 0, 1, 0, 0, 0, 0, 1, 2};
 
-TEST(Solver, FirstWorkedExample) {
-  const Solved s = solve(kFirst);
-  EXPECT_EQ(s.A, 1);
-  EXPECT_EQ(values(s.t.PX), Values(6, 0));
-  EXPECT_EQ(values(s.t.QX), Values(6, 1));
-  EXPECT_EQ(values(s.t.FX), (Values{1, 2, 3, 4, 5, 6}));
-  EXPECT_EQ(values(s.t.MX), Values(6, 0));
-  EXPECT_EQ(values(s.t.NX), Values(6, 2));
-  EXPECT_EQ(values(s.t.CX), (Values{0.5, -1, 0.5, -1, 0.5, -1}));
-  EXPECT_EQ(values(s.t.DX), (Values{3, -1, 1, 3, 11, -5}));
-  EXPECT_EQ(s.offered, (Values{2.5, -0.5, 0.75}));
-  EXPECT_EQ(s.t.Y[0], 0);
-  EXPECT_EQ(s.t.Y[1], 1);
-  EXPECT_EQ(s.t.Y[6], 6);
+TEST(Reference, FirstWorkedExample) {
+  const ReferenceTables t = reference_solve(kFirst);
+  EXPECT_EQ(t.A, 1);
+  EXPECT_EQ(t.PX, Values(6, 0));
+  EXPECT_EQ(t.QX, Values(6, 1));
+  EXPECT_EQ(t.FX, (Values{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(t.MX, Values(6, 0));
+  EXPECT_EQ(t.NX, Values(6, 2));
+  EXPECT_EQ(t.CX, (Values{0.5, -1, 0.5, -1, 0.5, -1}));
+  EXPECT_EQ(t.DX, (Values{3, -1, 1, 3, 11, -5}));
+  EXPECT_EQ(t.offered, (Values{2.5, -0.5, 0.75}));
+  EXPECT_EQ(t.Y[0], 0);
+  EXPECT_EQ(t.Y[1], 1);
+  EXPECT_EQ(t.Y[6], 6);
 }
 
-TEST(Solver, SecondWorkedExample) {
-  const Solved s = solve(kSecond);
-  EXPECT_EQ(values(s.t.FX), (Values{2, 4, 6, 8, 10}));
-  EXPECT_EQ(values(s.t.NX), Values(5, 1));
-  EXPECT_EQ(values(s.t.CX), (Values{1, -1, 1, -1, 1}));
-  EXPECT_EQ(values(s.t.DX), (Values{3, 1, 7, 1, 11}));
-  EXPECT_EQ(s.offered, (Values{4, 3}));
+TEST(Reference, SecondWorkedExample) {
+  const ReferenceTables t = reference_solve(kSecond);
+  EXPECT_EQ(t.FX, (Values{2, 4, 6, 8, 10}));
+  EXPECT_EQ(t.NX, Values(5, 1));
+  EXPECT_EQ(t.CX, (Values{1, -1, 1, -1, 1}));
+  EXPECT_EQ(t.DX, (Values{3, 1, 7, 1, 11}));
+  EXPECT_EQ(t.offered, (Values{4, 3}));
 }
 
-TEST(Solver, SeriesIgnoreTheAbscissa) {
-  Problem p{6, -3, 40, 0, 1, 2, 1, 1, 1.5, 0, 0};
-  const Solved s = solve(p);
-  EXPECT_EQ(values(s.t.PX), (Values{1, 3, 7, 15, 31, 63}));
-  EXPECT_EQ(values(s.t.QX), (Values{1.5, 3, 4.5, 6, 7.5, 9}));
-  EXPECT_EQ(values(s.t.FX), Values(6, 0));
+TEST(Reference, SeriesIgnoreTheAbscissa) {
+  const ReferenceTables t = reference_solve({6, -3, 40, 0, 1, 2, 1, 1, 1.5, 0, 0});
+  EXPECT_EQ(t.PX, (Values{1, 3, 7, 15, 31, 63}));
+  EXPECT_EQ(t.QX, (Values{1.5, 3, 4.5, 6, 7.5, 9}));
+  EXPECT_EQ(t.FX, Values(6, 0));
 }
 
-TEST(Solver, BoundaryValueIsTheLeftRelationOnTheSeed) {
+TEST(Reference, BoundaryValueIsTheLeftRelationOnTheSeed) {
   for (int N : {2, 3, 7, 100}) {
-    const Problem p{N, 1.5, 4, 2, 3, 0, 0, 0, 1, 0.25, 1};
-    const Solved s = solve(p);
-    EXPECT_NEAR(s.A, 2 * 1.5 + 3 * 0.25, 1e-12) << N;
+    const ReferenceTables t = reference_solve({N, 1.5, 4, 2, 3, 0, 0, 0, 1, 0.25, 1});
+    EXPECT_NEAR(t.A, 2 * 1.5 + 3 * 0.25, 1e-12) << N;
   }
 }
 
-// Counts of values offered for small N: the back substitution stops above index 2.
-TEST(Solver, OffersNodesNMinusOneDownToThree) {
-  const std::size_t expected[] = {0, 0, 0, 0, 1, 2, 3};
-  for (int N = 1; N <= 6; ++N) {
-    Problem p = kFirst;
-    p.N = N;
-    EXPECT_EQ(solve(p).offered.size(), expected[N]) << N;
-  }
-}
-
-TEST(Solver, FourStepsOfferOnlyY3) {
-  Problem p = kFirst;
-  p.N = 4;
-  const Solved s = solve(p);
-  ASSERT_EQ(s.offered.size(), 1u);
-  EXPECT_EQ(s.offered[0], s.t.CX[2] * (s.t.DX[2] - p.xn));
-  EXPECT_EQ(s.t.Y[3], s.offered[0]);
-}
-
-TEST(Solver, OneStepSeedReplacesTheRightEnd) {
-  const Problem p{1, 2, 5, 1, 1, 0, 3, 0, 1, 0.5, 1};
-  const Solved s = solve(p);
+TEST(Reference, OneStepSeedReplacesTheRightEnd) {
+  const ReferenceTables t = reference_solve({1, 2, 5, 1, 1, 0, 3, 0, 1, 0.5, 1});
   const double seed = 2 + ((5 - 2) * 0.5) / 1;  // 3.5 overwrites Y[1] = Y[N] = 5
-  EXPECT_EQ(s.t.Y[1], seed);
+  EXPECT_EQ(t.Y[1], seed);
   const double h = seed - 2;  // every later step reads the new right end
-  EXPECT_EQ(s.t.MX[0], 3 * h);
-  EXPECT_EQ(s.t.NX[0], (1 - 3 * h) + (1 * h) * h);
-  EXPECT_TRUE(s.offered.empty());
+  EXPECT_EQ(t.MX[0], 3 * h);
+  EXPECT_EQ(t.NX[0], (1 - 3 * h) + (1 * h) * h);
+  EXPECT_TRUE(t.offered.empty());
 }
 
-TEST(Solver, EqualEndsGiveNaNs) {
+TEST(Reference, EqualEndsGiveNaNs) {
   Problem p = kFirst;
   p.xn = p.x1;
   p.c1 = 0.5;
-  const Solved s = solve(p);
-  EXPECT_TRUE(std::isnan(s.A));
-  EXPECT_EQ(s.t.Y[1], p.x1);
-  EXPECT_EQ(values(s.t.MX), Values(6, 0));
-  EXPECT_EQ(values(s.t.NX), Values(6, 1));
-  ASSERT_EQ(s.offered.size(), 3u);
-  for (double y : s.offered)
+  const ReferenceTables t = reference_solve(p);
+  EXPECT_TRUE(std::isnan(t.A));
+  EXPECT_EQ(t.Y[1], p.x1);
+  EXPECT_EQ(t.MX, Values(6, 0));
+  EXPECT_EQ(t.NX, Values(6, 1));
+  ASSERT_EQ(t.offered.size(), 3u);
+  for (double y : t.offered)
     EXPECT_TRUE(std::isnan(y));
 }
 
 // The grouping of every formula is part of the result. Values chosen so that
 // the regroupings one might be tempted by (PX h for MX, fused multiply-add in
 // the series) give other bits; the test first proves that they do.
-TEST(Solver, KeepsTheGroupingOfEachFormula) {
+TEST(Reference, KeepsTheGroupingOfEachFormula) {
   const Problem p{3, 0.1, 1.0, 0.3, 0.7, 0.1, 0.2, 1.1, 0.3, 1.0 / 3, 0.2};
-  const Solved s = solve(p);
+  const ReferenceTables t = reference_solve(p);
   const double length = 1.0 - 0.1;
   const double h = length / 3;
 
   const double px1 = 0.2 * 0.1 + 0.2;
   ASSERT_NE(px1, std::fma(0.2, 0.1, 0.2));
-  EXPECT_EQ(s.t.PX[1], px1);
+  EXPECT_EQ(t.PX[1], px1);
 
   ASSERT_NE((px1 * length) / 3, px1 * h);
-  EXPECT_EQ(s.t.MX[1], (px1 * length) / 3);
+  EXPECT_EQ(t.MX[1], (px1 * length) / 3);
 
   const double y1 = 0.1 + (length * (1.0 / 3)) / 3;
-  EXPECT_EQ(s.t.Y[1], y1);
-  EXPECT_EQ(s.A, (0.1 * 0.3) + ((3 * 0.7) * (y1 - 0.1)) / length);
+  EXPECT_EQ(t.Y[1], y1);
+  EXPECT_EQ(t.A, (0.1 * 0.3) + ((3 * 0.7) * (y1 - 0.1)) / length);
 
   const double g = 0.7 - h * 0.3;
-  EXPECT_EQ(s.t.CX[0], g / (s.t.MX[0] * g + s.t.NX[0] * 0.7));
-  EXPECT_EQ(s.t.DX[0], ((s.t.NX[0] * s.A) * h) / g + (h * 0.2) * h);
-  EXPECT_EQ(s.t.DX[1], (s.t.FX[1] * h) * h - (s.t.NX[1] * s.t.CX[0]) * s.t.DX[0]);
+  EXPECT_EQ(t.CX[0], g / (t.MX[0] * g + t.NX[0] * 0.7));
+  EXPECT_EQ(t.DX[0], ((t.NX[0] * t.A) * h) / g + (h * 0.2) * h);
+  EXPECT_EQ(t.DX[1], (t.FX[1] * h) * h - (t.NX[1] * t.CX[0]) * t.DX[0]);
 }
 
-TEST(NodeTables, SizesAndLimits) {
-  EXPECT_EQ(NodeTables::bytes_for(6), 8u * (8 * 6 + 1));
-  EXPECT_EQ(NodeTables::bytes_for(2147483647), 8u * (8 * 2147483647ull + 1));
-  EXPECT_FALSE(NodeTables::allocate(0));
-  EXPECT_FALSE(NodeTables::allocate(-1));
-  const std::optional<NodeTables> t = NodeTables::allocate(3);
-  ASSERT_TRUE(t);
-  for (auto table : {t->PX, t->QX, t->FX, t->CX, t->DX, t->MX, t->NX})
-    EXPECT_EQ(table.size(), 3u);
-  EXPECT_EQ(t->Y.size(), 4u);
-  EXPECT_EQ(t->Y.data() + 4 - t->PX.data(), 8 * 3 + 1);  // one block, no overlap
+// The bounded solver against the plain form, bit for bit --------------------
+
+bool same_bits(const Values& a, const Values& b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
-// Large tables are one block on a huge-page boundary (only address space is
-// taken until the tables are written).
-TEST(NodeTables, LargeTablesStartOnAHugePageBoundary) {
-  const std::optional<NodeTables> t = NodeTables::allocate(1 << 16);  // 4 MiB
-  ASSERT_TRUE(t);
-  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(t->PX.data()) % (std::uintptr_t{2} << 20), 0u);
-  EXPECT_EQ(t->Y.data() + t->Y.size() - t->PX.data(), 8 * (1 << 16) + 1);
+std::string shown(const Values& v) {
+  std::string s;
+  for (std::size_t i = 0; i < v.size() && i < 8; ++i)
+    s += std::to_string(v[i]) + " ";
+  return s + (v.size() > 8 ? "... (" + std::to_string(v.size()) + ")" : "");
+}
+
+Values solve_bounded(const Problem& p, std::size_t B) {
+  const auto N = static_cast<std::size_t>(p.N);
+  std::vector<Node> checkpoints(segment_count(N, B));
+  Values cx(std::min(B, N)), dx(std::min(B, N)), offered;
+  solve(p, B, checkpoints, cx, dx, [&](double y) { offered.push_back(y); });
+  return offered;
+}
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// N is set by the test. Among them values that overflow, underflow into
+// subnormals, NaNs from the start and a zero boundary denominator.
+//                            x1      xn      a1     a2    k1      c1      k2     c2      k3    c3
+const Problem kProblems[] = {
+    {0, 0, 6, 0, 1, 0, 0, 0, 1, 1, 1},
+    {0, 0.1, 1.0, 0.3, 0.7, 0.1, 0.2, 1.1, 0.3, 1.0 / 3, 0.2},
+    {0, -1e9, 1e9, 1, 1, 0, 0.1, 0, 0, 0, 1},
+    {0, 3, 3, 0, 1, 0, 0.5, 0, 1, 1, 1},                 // x1 = xn: NaNs
+    {0, -1e300, 1e300, 1, 0, 0, 0, 0, 0, 1e300, 1e300},  // infinities
+    {0, 1e-300, 2e-300, 1e-10, 1e-5, 0.5, 1e-308, 0.9, 4.9e-324, 1.5, 1e-320},
+    {0, 0, 1, 2, 3, 1.0001, 0.3, 0.999, 0.7, 1.01, -0.2},  // series that grow
+    {0, 5, -5, 1, -1, 0.3, 1, 0.2, 2, 0.1, 3},             // xn below x1
+    {0, 0, 1, 0, 0, 0, 0, 0, 1, 1, 1},                     // g = 0
+    {0, 0, 1, 1, 1, kNaN, 0.5, 0, 1, 1, 1},                // a NaN slope
+    {0, -2, 7, 1, 1, 0, kInf, 0, 1, 1, 1},                 // an infinite intercept
+    {0, -1.5, 2.5, 0.75, -3, -1, 0.125, 0.5, -7, 0.999, 1e6},
+};
+
+// Segment sizes for N steps: single nodes, a segment edge at 3 (B = 3) and at 4
+// (B = 2, 4), segments that end at N - 1 and N - 2 (B = N - 1, N - 2,
+// (N - 2) / 2), one segment (B = N, N + 1) and ordinary sizes.
+std::vector<std::size_t> segment_sizes(std::size_t N) {
+  std::vector<std::size_t> sizes{1, 2, 3, 4, 5, 7, 64, N, N + 1};
+  for (std::size_t b : {N - 1, N - 2, (N - 2) / 2, N - 3})
+    if (b >= 1 && b < N) sizes.push_back(b);
+  return sizes;
+}
+
+TEST(BoundedSolver, OffersTheBitsOfThePlainForm) {
+  const int steps[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 17, 64, 65, 66, 100, 1000, 4097};
+  for (const Problem& base : kProblems) {
+    for (int N : steps) {
+      Problem p = base;
+      p.N = N;
+      const Values expected = reference_solve(p).offered;
+      ASSERT_EQ(expected.size(), N > 3 ? static_cast<std::size_t>(N - 3) : 0u);
+      for (std::size_t B : segment_sizes(static_cast<std::size_t>(N))) {
+        const Values got = solve_bounded(p, B);
+        ASSERT_TRUE(same_bits(got, expected))
+            << "problem " << (&base - kProblems) << ", N = " << N << ", B = " << B
+            << "\n  bounded:   " << shown(got) << "\n  reference: " << shown(expected);
+      }
+    }
+  }
+}
+
+// The checkpoints are the plain form's values at the first node of each segment,
+// and a segment recomputed from its checkpoint is the plain form's CX and DX.
+TEST(BoundedSolver, CheckpointsAndRecomputedSegmentsAreThePlainFormsValues) {
+  for (const Problem& base : kProblems) {
+    Problem p = base;
+    p.N = 1000;
+    const ReferenceTables t = reference_solve(p);
+    const Sweep s = begin(p);
+    constexpr std::size_t B = 37;
+    std::vector<Node> checkpoints(segment_count(1000, B));
+    Values cx(B), dx(B);
+    forward_pass(
+        s, B, checkpoints,
+        [&](std::size_t) {
+          return std::pair{std::span(cx), std::span(dx)};
+        },
+        [](std::size_t) {});
+    for (std::size_t k = 0; k < checkpoints.size(); ++k) {
+      const std::size_t first = k * B, size = segment_size(1000, B, k);
+      const Node& c = checkpoints[k];
+      const Values node{c.px, c.qx, c.fx, c.cx, c.dx};
+      const Values plain{t.PX[first], t.QX[first], t.FX[first], t.CX[first], t.DX[first]};
+      ASSERT_TRUE(same_bits(node, plain)) << "problem " << (&base - kProblems) << ", k = " << k;
+      sweep_segment(s, c, std::span(cx).first(size), std::span(dx).first(size));
+      ASSERT_TRUE(same_bits(Values(cx.begin(), cx.begin() + static_cast<std::ptrdiff_t>(size)),
+                            Values(t.CX.begin() + static_cast<std::ptrdiff_t>(first),
+                                   t.CX.begin() + static_cast<std::ptrdiff_t>(first + size))));
+      ASSERT_TRUE(same_bits(Values(dx.begin(), dx.begin() + static_cast<std::ptrdiff_t>(size)),
+                            Values(t.DX.begin() + static_cast<std::ptrdiff_t>(first),
+                                   t.DX.begin() + static_cast<std::ptrdiff_t>(first + size))));
+    }
+  }
+}
+
+// The back substitution that leaves each Y over the DX it was the last to need,
+// segment by segment from the right, gives the plain form's values too.
+TEST(BoundedSolver, InPlaceBackSubstitutionLeavesThePlainFormsValues) {
+  for (const Problem& base : kProblems) {
+    for (int N : {4, 5, 6, 100, 1000}) {
+      Problem p = base;
+      p.N = N;
+      const Values expected = reference_solve(p).offered;
+      const auto steps = static_cast<std::size_t>(N);
+      for (std::size_t B : segment_sizes(steps)) {
+        B = std::min(B, steps);
+        const Sweep s = begin(p);
+        std::vector<Node> checkpoints(segment_count(steps, B));
+        Values cx(B), dx(B), got;
+        forward_pass(
+            s, B, checkpoints,
+            [&](std::size_t) {
+              return std::pair{std::span(cx), std::span(dx)};
+            },
+            [](std::size_t) {});
+        double next = s.right;
+        for (std::size_t k = checkpoints.size(); k-- > 0;) {
+          const std::size_t first = k * B, size = segment_size(steps, B, k);
+          const std::span<double> c = std::span(cx).first(size), d = std::span(dx).first(size);
+          sweep_segment(s, checkpoints[k], c, d);
+          next = back_substitute_in_place(s, first, c, d, next);
+          const Offered o = offered_nodes(steps, first, size);
+          for (std::size_t j = o.last; j-- > o.low;)
+            got.push_back(d[j - first]);
+        }
+        ASSERT_TRUE(same_bits(got, expected))
+            << "problem " << (&base - kProblems) << ", N = " << N << ", B = " << B;
+      }
+    }
+  }
+}
+
+TEST(BoundedSolver, WorkedExampleOnSegmentsOfTwo) {
+  EXPECT_EQ(solve_bounded(kFirst, 2), (Values{2.5, -0.5, 0.75}));
+  EXPECT_EQ(solve_bounded(kSecond, 2), (Values{4, 3}));
+}
+
+TEST(BoundedSolver, OneStepStartsTheBackSubstitutionAtTheSeed) {
+  const Sweep s = begin({1, 2, 5, 1, 1, 0, 3, 0, 1, 0.5, 1});
+  EXPECT_EQ(s.right, 3.5);
+  EXPECT_EQ(s.h, 1.5);
+  EXPECT_EQ(s.length, 1.5);
+}
+
+TEST(BoundedSolver, SegmentCountsAndSizes) {
+  EXPECT_EQ(segment_count(1, 1), 1u);
+  EXPECT_EQ(segment_count(10, 3), 4u);
+  EXPECT_EQ(segment_size(10, 3, 3), 1u);
+  EXPECT_EQ(segment_size(10, 3, 2), 3u);
+  EXPECT_EQ(segment_count(2147483647, 16384), 131072u);
+  // Segments that give no Y: for N = 10 only nodes 2 .. 8 do.
+  EXPECT_FALSE(segment_offers(10, 2, 0));  // nodes 0, 1
+  EXPECT_TRUE(segment_offers(10, 2, 1));   // nodes 2, 3
+  EXPECT_TRUE(segment_offers(10, 2, 4));   // nodes 8, 9
+  EXPECT_FALSE(segment_offers(10, 9, 1));  // node 9
+  EXPECT_FALSE(segment_offers(3, 1, 2));
 }
 
 }  // namespace

@@ -87,6 +87,10 @@ inline constexpr Cp1251Text kHeader{u8"Значения y, удовлетвор�
 // What the host's command processor writes for "pause" in a Russian setting.
 inline constexpr Cp1251Text kPause{u8"Для продолжения нажмите любую клавишу . . . "};
 
+// How far a long solve is, on a terminal: "Вычислено: 37 %".
+inline constexpr Cp1251Text kProgress{u8"Вычислено: "};
+inline constexpr std::string_view kPercent = " %";
+
 // The messages: the program's name, then the value's role, then what is wrong.
 inline constexpr std::string_view kProgram = "sweep: ";
 

@@ -25,6 +25,10 @@ class Host {
   // scientific notation: 2 as in "1e+06", or 3 as in "1e+006".
   virtual int exponent_digits() = 0;
 
+  // Whether a long run should show how far it is on the error stream: when that
+  // is a terminal someone watches and the output goes elsewhere.
+  virtual bool shows_progress() { return false; }
+
   // Whether a block of this many bytes can be had without endangering the run.
   virtual bool memory_holds(std::uint64_t bytes) = 0;
 

@@ -274,6 +274,10 @@ void LinuxHost::set_locale() {
   typed_in_ = from_console_ == kNoConversion ? Typed::utf8 : Typed::other;
 }
 
+bool LinuxHost::shows_progress() {
+  return isatty(STDERR_FILENO) && !isatty(STDOUT_FILENO);
+}
+
 bool LinuxHost::memory_holds(std::uint64_t bytes) {
   // More than the machine has would be granted by overcommit and then end the
   // run in the out-of-memory killer, with no word to the user.

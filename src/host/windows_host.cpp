@@ -115,6 +115,10 @@ void WindowsHost::set_locale() {
   std::setlocale(LC_ALL, "Russian");  // NOLINT(concurrency-mt-unsafe): once, before any thread
 }
 
+bool WindowsHost::shows_progress() {
+  return console_of(2) != nullptr && console_of(1) == nullptr;
+}
+
 bool WindowsHost::memory_holds(std::uint64_t bytes) {
   // Beyond the machine's memory the run would crawl through the page file; beyond
   // the process's address space the allocation fails anyway.

@@ -27,6 +27,7 @@ class WindowsHost final : public Host {
   io::Output& output() override { return out_; }
   io::Output& errors() override { return err_; }
   int exponent_digits() override { return 3; }
+  bool shows_progress() override;
   bool memory_holds(std::uint64_t bytes) override;
   std::string typed_text(std::string_view typed) override;
   bool pause(std::string_view prompt, io::Output& out) override;

@@ -2,26 +2,50 @@
 
 namespace sweep::solver {
 
-void forward_sweep(const Problem& p, double A, NodeTables& t) {
-  assert(p.N >= 1 && t.Y.size() == static_cast<std::size_t>(p.N) + 1);
-  const auto N = static_cast<std::size_t>(p.N);
-  const auto [FX, CX, DX, MX, NX, Y] = std::tuple{t.FX, t.CX, t.DX, t.MX, t.NX, t.Y};
-  const double n = p.N;
-  const double h = (Y[N] - Y[0]) / n;
-  const double g = p.a2 - h * p.a1;
+Sweep begin(const Problem& p) {
+  assert(p.N >= 1);
+  Sweep s{};
+  s.N = static_cast<std::size_t>(p.N);
+  s.n = p.N;
+  const double y0 = p.x1;
+  double yN = p.xn;
+  const double y1 = y0 + ((yN - y0) * p.k3) / s.n;
+  if (s.N == 1) yN = y1;  // Y[1] is Y[N]
+  s.A = (y0 * p.a1) + ((s.n * p.a2) * (y1 - y0)) / (yN - y0);
+  // Y[0] and Y[N] are final from here on, so the segment length and h are too.
+  s.length = yN - y0;
+  s.h = s.length / s.n;
+  s.g = p.a2 - s.h * p.a1;
+  s.right = yN;
+  s.a2 = p.a2;
+  s.k1 = p.k1;
+  s.c1 = p.c1;
+  s.k2 = p.k2;
+  s.c2 = p.c2;
+  s.k3 = p.k3;
+  s.c3 = p.c3;
+  return s;
+}
 
+Node first_node(const Sweep& s) {
+  Node at{s.c1, s.c2, s.c3, 0, 0};
+  const double mx = (at.px * s.length) / s.n;
+  const double nx = (1 - at.px * s.h) + (at.qx * s.h) * s.h;
   // c3 stands for FX[0] here.
-  CX[0] = g / (MX[0] * g + NX[0] * p.a2);
-  DX[0] = ((NX[0] * A) * h) / g + (h * p.c3) * h;
-  // CX[i-1] and DX[i-1] are carried rather than read back from the tables,
-  // which would lengthen each step of the chain.
-  double c = CX[0], d = DX[0];
-  for (std::size_t i = 1; i < N; ++i) {
-    const double cx = 1 / (MX[i] - NX[i] * c);
-    const double dx = (FX[i] * h) * h - (NX[i] * c) * d;
-    CX[i] = c = cx;
-    DX[i] = d = dx;
+  at.cx = s.g / (mx * s.g + nx * s.a2);
+  at.dx = ((nx * s.A) * s.h) / s.g + (s.h * s.c3) * s.h;
+  return at;
+}
+
+double back_substitute_in_place(const Sweep& s, std::size_t first, std::span<const double> cx,
+                                std::span<double> dx, double next) {
+  assert(dx.size() == cx.size());
+  const Offered o = offered_nodes(s.N, first, cx.size());
+  for (std::size_t j = o.last; j-- > o.low;) {
+    next = cx[j - first] * (dx[j - first] - next);
+    dx[j - first] = next;
   }
+  return next;
 }
 
 }  // namespace sweep::solver

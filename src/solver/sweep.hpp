@@ -2,37 +2,202 @@
 
 #include <cassert>
 #include <cstddef>
-#include <tuple>
+#include <cstdint>
+#include <span>
+#include <utility>
 
-#include "solver/node_tables.hpp"
 #include "solver/problem.hpp"
 
 namespace sweep::solver {
 
-// Forward sweep: eliminates the three-term relation into
-//   Y[i] = CX[i-1] (DX[i-1] - Y[i+1]),
-// with the left boundary relation a1 Y[0] + a2 (Y[1] - Y[0]) / h = A taken into
-// the first equation through g = a2 - h a1.
+// The sweep in bounded memory. The difference equation
+//   Y[i+2] + MX[i] Y[i+1] + NX[i] Y[i] = FX[i] h^2,  i = 0 .. N-2,  h = (Y[N] - Y[0]) / N,
+// is eliminated forward into Y[i] = CX[i-1] (DX[i-1] - Y[i+1]) and substituted
+// back from the right end. Every value at node j (the series PX[j], QX[j], FX[j],
+// the coefficients MX[j], NX[j] and the sweep coefficients CX[j], DX[j]) follows
+// from the values at node j-1 alone, so no table of N entries is kept: the
+// forward pass leaves, every B nodes, the values at the first node of a segment
+// (a checkpoint), and the back pass recomputes each segment's CX and DX from its
+// checkpoint, right to left, just before it substitutes over it. Recomputing
+// runs the same operations in the same grouping and order, so each value has the
+// same bits as in one pass over whole tables.
 //
-// On entry t holds Y[0], Y[N], MX, NX and FX from seed_and_series for p, and A
-// is the value it returned. On exit CX and DX are filled. Nothing is guarded.
-void forward_sweep(const Problem& p, double A, NodeTables& t);
+// A segment k holds the nodes k B .. min((k + 1) B, N) - 1.
 
-// Back substitution: Y[i] = CX[i-1] (DX[i-1] - Y[i+1]) for i = N-1 down to 3,
-// starting from Y[N] = xn. Y[2] is not computed and Y[1] keeps its seed.
-//
-// On entry t holds CX and DX from forward_sweep. Each Y[i] is stored and handed
-// to offer(double) before the next one is computed.
+// The scalars of a run, fixed once Y is seeded.
+struct Sweep {
+  std::size_t N;  // number of steps, >= 1
+  double n;       // N as a double: the divisor of every formula
+  double length;  // Y[N] - Y[0], after the seed (for N = 1 the seed is Y[N])
+  double h;       // length / n
+  double g;       // a2 - h a1, the boundary denominator
+  double A;       // the left boundary value
+  double right;   // Y[N], where the back substitution starts
+  double a2;
+  double k1, c1, k2, c2, k3, c3;
+};
+
+// What a node carries to the next: PX[j], QX[j], FX[j], CX[j], DX[j].
+struct Node {
+  double px, qx, fx, cx, dx;
+};
+
+// Seeds Y and forms A and h:
+//   Y[0] = x1, Y[N] = xn, Y[1] = Y[0] + ((Y[N] - Y[0]) k3) / N,
+//   A = (Y[0] a1) + ((N a2) (Y[1] - Y[0])) / (Y[N] - Y[0]).
+// For N = 1, Y[1] is Y[N]: the seed replaces the right end, and h and the back
+// substitution read the new value. On entry p.N >= 1. Nothing is guarded.
+Sweep begin(const Problem& p);
+
+// Node 0: PX[0] = c1, QX[0] = c2, FX[0] = c3 and the left end of the sweep
+//   CX[0] = g / (MX[0] g + NX[0] a2),  DX[0] = ((NX[0] A) h) / g + (h c3) h.
+Node first_node(const Sweep& s);
+
+// Node j + 1 from node j:
+//   PX = PX k1 + c1, QX = QX k2 + c2, FX = FX k3 + c3,
+//   MX = (PX length) / N, NX = (1 - PX h) + (QX h) h,
+//   CX = 1 / (MX - NX CX[j]),  DX = (FX h) h - (NX CX[j]) DX[j].
+inline Node next_node(const Sweep& s, const Node& at) {
+  Node to;
+  to.px = at.px * s.k1 + s.c1;
+  to.qx = at.qx * s.k2 + s.c2;
+  to.fx = at.fx * s.k3 + s.c3;
+  const double mx = (to.px * s.length) / s.n;
+  const double nx = (1 - to.px * s.h) + (to.qx * s.h) * s.h;
+  to.cx = 1 / (mx - nx * at.cx);
+  to.dx = (to.fx * s.h) * s.h - (nx * at.cx) * at.dx;
+  return to;
+}
+
+// Number of segments of B >= 1 nodes for N >= 1 steps: ceil(N / B).
+constexpr std::size_t segment_count(std::size_t N, std::size_t B) {
+  return N / B + (N % B != 0 ? 1 : 0);
+}
+
+// Nodes in segment k: B, or what is left at the right end.
+constexpr std::size_t segment_size(std::size_t N, std::size_t B, std::size_t k) {
+  const std::size_t first = k * B;
+  return N - first < B ? N - first : B;
+}
+
+// One segment forward from its first node: on entry `first` holds node f's
+// values and cx, dx have room for the segment's nodes f .. f + cx.size() - 1.
+// On exit cx[t] = CX[f + t], dx[t] = DX[f + t]. Returns the last node's values.
+inline Node sweep_segment(const Sweep& s, const Node& first, std::span<double> cx,
+                          std::span<double> dx) {
+  assert(!cx.empty() && dx.size() == cx.size());
+  Node at = first;
+  cx[0] = at.cx;
+  dx[0] = at.dx;
+  for (std::size_t t = 1; t < cx.size(); ++t) {
+    at = next_node(s, at);
+    cx[t] = at.cx;
+    dx[t] = at.dx;
+  }
+  return at;
+}
+
+// The forward pass: on entry checkpoints has room for segment_count(N, B)
+// nodes, and buffer(k) gives the cx, dx spans (B entries or more) that segment k
+// is written to. On exit checkpoints[k] holds the first node of segment k, and
+// each segment's CX, DX went to its buffer, in ascending order of k; after(k) is
+// called once segment k is written. A caller that keeps the last buffers does
+// not have to recompute those segments.
+template <class Buffer, class After>
+void forward_pass(const Sweep& s, std::size_t B, std::span<Node> checkpoints, Buffer&& buffer,
+                  After&& after) {
+  const std::size_t K = segment_count(s.N, B);
+  assert(B >= 1 && checkpoints.size() >= K);
+  Node at = first_node(s);
+  for (std::size_t k = 0; k < K; ++k) {
+    if (k > 0) at = next_node(s, at);
+    checkpoints[k] = at;
+    const std::size_t size = segment_size(s.N, B, k);
+    auto [cx, dx] = buffer(k);
+    at = sweep_segment(s, at, cx.first(size), dx.first(size));
+    after(k);
+  }
+}
+
+// The nodes j of a segment that give some Y[j + 1]: those with 2 <= j <= N - 2,
+// j from low up to last - 1 (none when low >= last).
+struct Offered {
+  std::size_t low, last;
+};
+constexpr Offered offered_nodes(std::size_t N, std::size_t first, std::size_t size) {
+  const std::size_t last = first + size < N - 1 ? first + size : N - 1;
+  const std::size_t low = first > 2 ? first : 2;
+  return {low, last > low ? last : low};
+}
+
+// Back substitution over one segment: Y[i] = CX[i-1] (DX[i-1] - Y[i+1]) for
+// every i = j + 1 with node j in the segment and 3 <= i <= N - 1, i descending.
+// On entry cx, dx hold CX, DX of the segment whose first node is `first`, and
+// next holds Y[i+1] for the segment's highest such i (Y[N] = s.right for the
+// last segment). Each Y[i] goes to offer(double) before the next one is
+// computed. Returns the last Y[i] computed, or next when there was none.
 template <class Offer>
-void back_substitute(const Problem& p, NodeTables& t, Offer&& offer) {
-  assert(p.N >= 1 && t.Y.size() == static_cast<std::size_t>(p.N) + 1);
-  const auto N = static_cast<std::size_t>(p.N);
-  const auto [CX, DX, Y] = std::tuple{t.CX, t.DX, t.Y};
-  double next = Y[N];  // Y[i+1], carried rather than read back
-  for (std::size_t i = N - 1; i > 2; --i) {
-    Y[i] = next = CX[i - 1] * (DX[i - 1] - next);
+double back_substitute_segment(const Sweep& s, std::size_t first, std::span<const double> cx,
+                               std::span<const double> dx, double next, Offer&& offer) {
+  assert(dx.size() == cx.size());
+  const Offered o = offered_nodes(s.N, first, cx.size());
+  for (std::size_t j = o.last; j-- > o.low;) {
+    next = cx[j - first] * (dx[j - first] - next);
     offer(next);
   }
+  return next;
+}
+
+// The same, with each Y[i] stored over dx[i - 1 - first], the DX it was the
+// last to need, instead of offered: the segment's values are then there, for
+// j = o.last - 1 down to o.low, as offered_nodes gives o. (Out of line: inlined
+// into a large caller, the compiler may keep Y[i+1] in memory, which adds a
+// store and a load to every step of the chain.)
+double back_substitute_in_place(const Sweep& s, std::size_t first, std::span<const double> cx,
+                                std::span<double> dx, double next);
+
+// Whether segment k gives any Y: it holds a node j with 2 <= j <= N - 2.
+constexpr bool segment_offers(std::size_t N, std::size_t B, std::size_t k) {
+  const std::size_t first = k * B;
+  return N >= 4 && first + 2 <= N && first + segment_size(N, B, k) > 2;
+}
+
+// A whole solve on one thread: the forward pass, then from the right end each
+// segment recomputed from its checkpoint (but the last, which the forward pass
+// leaves in cx, dx) and substituted back over. On entry p.N >= 1, checkpoints
+// has room for segment_count(N, B) nodes and cx, dx for min(B, N) entries.
+// Offers Y[N-1] down to Y[3] to offer(double), each as soon as it is computed.
+// After each segment of either pass, step(done, 2 N) says how many of the 2 N
+// node steps of the two passes are done; when it returns false the solve stops.
+template <class Offer, class Step>
+void solve(const Problem& p, std::size_t B, std::span<Node> checkpoints, std::span<double> cx,
+           std::span<double> dx, Offer&& offer, Step&& step) {
+  const Sweep s = begin(p);
+  const std::size_t K = segment_count(s.N, B);
+  const std::uint64_t total = 2 * std::uint64_t{s.N};
+  bool going = true;
+  forward_pass(
+      s, B, checkpoints,
+      [&](std::size_t) {
+        return std::pair{cx, dx};
+      },
+      [&](std::size_t k) {
+        if (going) going = step(std::uint64_t{k * B + segment_size(s.N, B, k)}, total);
+      });
+  double next = s.right;
+  for (std::size_t k = K; going && k-- > 0;) {
+    if (!segment_offers(s.N, B, k)) continue;
+    const std::size_t size = segment_size(s.N, B, k);
+    if (k + 1 < K) sweep_segment(s, checkpoints[k], cx.first(size), dx.first(size));
+    next = back_substitute_segment(s, k * B, cx.first(size), dx.first(size), next, offer);
+    going = step(total - k * B, total);
+  }
+}
+
+template <class Offer>
+void solve(const Problem& p, std::size_t B, std::span<Node> checkpoints, std::span<double> cx,
+           std::span<double> dx, Offer&& offer) {
+  solve(p, B, checkpoints, cx, dx, offer, [](std::uint64_t, std::uint64_t) { return true; });
 }
 
 }  // namespace sweep::solver

@@ -28,6 +28,7 @@ class FakeHost final : public host::Host {
   io::Output& output() override { return out_; }
   io::Output& errors() override { return err_; }
   int exponent_digits() override { return exponent_width; }
+  bool shows_progress() override { return progress; }
   bool memory_holds(std::uint64_t bytes) override { return bytes <= memory; }
   std::string typed_text(std::string_view typed) override { return std::string(typed); }
   bool pause(std::string_view prompt, io::Output&) override {
@@ -43,10 +44,13 @@ class FakeHost final : public host::Host {
   int waits() const { return in_.waits; }
   // Output length at each read: what had been written when the program asked for input.
   const std::vector<std::size_t>& out_at_reads() const { return in_.out_at_reads; }
+  // Writes to standard output so far, failed ones too.
+  int out_writes() const { return out_.writes; }
   // The n-th write to standard output and every later one fails.
   void fail_output_from(int n) { out_.fail_from = n; }
 
   std::uint64_t memory = std::numeric_limits<std::uint64_t>::max();
+  bool progress = false;  // whether a long run shows how far it is on err
   int exponent_width = 2;
   int locale_calls = 0;
   int pauses = 0;

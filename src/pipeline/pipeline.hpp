@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "io/stream.hpp"
+#include "io/writer.hpp"
+#include "pipeline/progress.hpp"
+#include "solver/problem.hpp"
+#include "solver/sweep.hpp"
+
+namespace sweep::pipeline {
+
+// How a solve is laid out. The program takes the defaults; tests and benchmarks
+// choose small segments, thresholds and thread counts to reach every path.
+struct Settings {
+  // Nodes a segment: the forward pass keeps one checkpoint a segment, and the
+  // back pass recomputes one segment at a time.
+  std::size_t segment = std::size_t{1} << 14;
+  // Worker threads that recompute segments and format values beside the chain
+  // of the back substitution; below 0, one fewer than the cores the process
+  // may use (at most kMaxWorkers; none with fewer than three); 0, none. A
+  // writer thread comes with them.
+  int workers = -1;
+  // Below this many steps a run starts no thread: starting them costs more
+  // than they save.
+  std::size_t threshold = std::size_t{1} << 17;
+  // Values handed to a worker to format at a time.
+  std::size_t chunk = 4096;
+  // When a long run first shows how far it is, and how often it says it again.
+  ProgressTiming progress;
+};
+
+// Beyond this many workers a run gets no faster (the chain of the back
+// substitution is then the limit), only larger.
+inline constexpr std::size_t kMaxWorkers = 8;
+
+// What a solve of N steps is given: sizes and counts of its buffers.
+struct Plan {
+  std::size_t N = 0;
+  std::size_t segment = 0;        // nodes a segment, 1 .. N
+  std::size_t segments = 0;       // segment_count(N, segment): checkpoints
+  std::size_t workers = 0;        // 0: no thread at all
+  std::size_t segment_slots = 0;  // buffers of one segment's CX and DX (then its Y)
+  std::size_t chunk = 0;          // values a piece: formatted by one worker at a time
+  std::size_t pieces = 0;         // pieces of a segment, at most
+  std::size_t piece_text = 0;     // bytes of a piece's formatted lines
+
+  static Plan for_steps(std::size_t N, const Settings& settings);
+  std::uint64_t bytes() const;
+};
+
+// The storage of one solve and the order of its steps: the checkpoints and
+// buffers, had right after N is known, so that a run that cannot have them is
+// refused before anything else is asked; then the sweep with the listing of its
+// values, on threads where N is large enough for them to pay.
+class Pipeline {
+ public:
+  // Bytes the storage of a solve of N >= 1 steps takes.
+  static std::uint64_t bytes_for(std::int32_t N, const Settings& settings = {});
+
+  // Storage for a solve of N >= 1 steps, or nothing when it cannot be had.
+  static std::optional<Pipeline> prepare(std::int32_t N, const Settings& settings = {});
+
+  // Solves p (p.N as prepared) and lists each Y[N-1] down to Y[3] that lies
+  // strictly between x1 and xn, in that order, after what out holds. On one
+  // thread the lines go through out; with threads, out is flushed first and the
+  // lines go straight to sink, out's Output, from a writer thread. progress is
+  // told how far the solve is. Returns false when some output could not be
+  // written; the solve then stops as soon as it can.
+  bool run(const solver::Problem& p, io::Writer& out, io::Output& sink, int exponent_digits,
+           Progress& progress);
+
+  const Plan& plan() const { return plan_; }
+
+ private:
+  Pipeline() = default;
+  bool run_alone(const solver::Problem& p, io::Writer& out, Progress& progress);
+
+  Plan plan_;
+  std::unique_ptr<solver::Node[]> checkpoints_;
+  std::unique_ptr<double[]> segments_;  // segment_slots buffers of CX then DX
+  std::unique_ptr<char[]> text_;        // segment_slots times pieces pieces of lines
+};
+
+}  // namespace sweep::pipeline

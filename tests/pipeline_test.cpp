@@ -1,0 +1,157 @@
+// Whole runs on threads against the same runs on one thread: the same bytes, the
+// same failures. Small segments, chunks and thresholds bring every thread and
+// every hand-over into runs of a few thousand nodes.
+
+#include "pipeline/pipeline.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+#include "cp1251.hpp"
+#include "fake_host.hpp"
+#include "run.hpp"
+
+namespace sweep {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::cp1251;
+using testing::FakeHost;
+
+pipeline::Settings one_thread() {
+  pipeline::Settings s;
+  s.workers = 0;
+  return s;
+}
+
+pipeline::Settings threads(int workers, std::size_t segment, std::size_t chunk) {
+  pipeline::Settings s;
+  s.workers = workers;
+  s.segment = segment;
+  s.chunk = chunk;
+  s.threshold = 0;
+  return s;
+}
+
+struct Case {
+  const char* input;
+  pipeline::Settings settings;
+  int exponent_width = 2;
+};
+
+TEST(Threads, WriteWhatOneThreadWrites) {
+  const Case cases[] = {
+      {"6 0 6 0 1 0 0 0 1 1 1", threads(1, 2, 1)},
+      {"5 0 5 0 1 0 0 0 0 1 2", threads(2, 1, 1)},
+      {"4 0 6 0 1 0 0 0 1 1 1", threads(2, 3, 2)},
+      {"3 0 6 0 1 0 0 0 1 1 1", threads(2, 2, 2)},
+      {"1 0 6 0 1 0 0 0 1 1 1", threads(1, 1, 1)},
+      {"1000 -1e9 1e9 1 1 0 0.1 0 0 0 1", threads(3, 7, 3)},
+      {"1000 -1e9 1e9 1 1 0 0.1 0 0 0 1", threads(8, 998, 5)},  // the last segment is node N-1
+      {"1000 -1e9 1e9 1 1 0 0.1 0 0 0 1", threads(8, 499, 7)},  // a segment starts at N-2
+      {"20000 -1e9 1e9 1 1 0 0.1 0 0 0 1", threads(4, 64, 100), 3},
+      {"20001 0 1 2 3 1.0001 0.3 0.999 0.7 1.01 -0.2", threads(5, 333, 64)},
+      {"30000 -1.5 2.5 0.75 -3 -1 0.125 0.5 -7 0.999 1e6", threads(2, 1000, 4096)},
+      {"10000 -1e-5 1e-5 1 1 0 0 0 0.1 0 1e-9", threads(3, 50, 10), 3},
+      {"10000 5 -5 1 1 0 0.1 0 0 0 1", threads(3, 50, 10)},  // nothing lies between
+      {"200000 -1e9 1e9 1 1 0 0.1 0 0 0 1", threads(-1, 16384, 4096)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.input) + ", workers " + std::to_string(c.settings.workers) +
+                 ", segment " + std::to_string(c.settings.segment) + ", chunk " +
+                 std::to_string(c.settings.chunk));
+    FakeHost alone(std::string(c.input) + "\n");
+    FakeHost threaded(std::string(c.input) + "\n");
+    alone.exponent_width = threaded.exponent_width = c.exponent_width;
+    EXPECT_EQ(run(alone, one_thread()), 0);
+    EXPECT_EQ(run(threaded, c.settings), 0);
+    EXPECT_EQ(threaded.out(), alone.out());
+    EXPECT_EQ(threaded.err(), "");
+  }
+}
+
+// The run asks for what it will use: more with threads than without.
+TEST(Threads, TheirBuffersAreCountedInTheMemoryAsked) {
+  pipeline::Settings same_segments = one_thread();
+  same_segments.segment = 1024;
+  const std::uint64_t alone = pipeline::Pipeline::bytes_for(100000, same_segments);
+  const std::uint64_t threaded = pipeline::Pipeline::bytes_for(100000, threads(4, 1024, 256));
+  EXPECT_GT(threaded, alone);
+  FakeHost host("100000 0 6 0 1 0 0 0 1 1 1\n");
+  host.memory = threaded - 1;
+  EXPECT_EQ(run(host, threads(4, 1024, 256)), 1);
+  EXPECT_EQ(
+      host.err(),
+      cp1251("sweep: число узлов: «100000» — не хватает памяти для таблиц узлов: нужно 1 МиБ\n"));
+}
+
+// Output that fails part of the way: the writer stops at the failed write and
+// writes nothing more; the run says so and fails. The six prompts take writes
+// 0 to 5, the header 6, the listing the rest.
+TEST(Threads, AFailedWriteStopsTheRun) {
+  for (int from : {6, 7, 8, 20}) {
+    SCOPED_TRACE(from);
+    FakeHost host("50000 -1e9 1e9 1 1 0 0.1 0 0 0 1\n");
+    host.fail_output_from(from);
+    EXPECT_EQ(run(host, threads(3, 100, 50)), 1);
+    EXPECT_EQ(host.err(), cp1251("sweep: ошибка записи в стандартный вывод\n"));
+    EXPECT_EQ(host.out_writes(), from + 1);
+  }
+}
+
+// How far a run is: shown on err, each line over the last, the percentages
+// rising to 100, then erased, before anything else is written there.
+TEST(Progress, IsShownRewrittenAndErased) {
+  for (const pipeline::Settings& base : {one_thread(), threads(3, 100, 50)}) {
+    pipeline::Settings settings = base;
+    settings.progress = {.after = 0s, .every = 0s};
+    FakeHost host("50000 -1e9 1e9 1 1 0 0.1 0 0 0 1\n");
+    host.progress = true;
+    FakeHost quiet("50000 -1e9 1e9 1 1 0 0.1 0 0 0 1\n");
+    EXPECT_EQ(run(host, settings), 0);
+    EXPECT_EQ(run(quiet, settings), 0);
+    EXPECT_EQ(host.out(), quiet.out());
+    EXPECT_EQ(quiet.err(), "");
+
+    const std::string line = cp1251("\rВычислено: ");
+    std::string err = host.err();
+    int last = -1, lines = 0;
+    while (err.starts_with(line)) {
+      err.erase(0, line.size());
+      const std::size_t end = err.find(" %");
+      ASSERT_NE(end, std::string::npos) << err;
+      const int percent = std::stoi(err.substr(0, end));
+      EXPECT_GT(percent, last);
+      last = percent;
+      ++lines;
+      err.erase(0, end + 2);
+    }
+    EXPECT_GT(lines, 2);
+    EXPECT_EQ(last, 100);
+    EXPECT_EQ(err, "\r" + std::string(line.size() - 1 + 3 + 2, ' ') + "\r");
+  }
+}
+
+TEST(Progress, IsErasedBeforeAMessage) {
+  pipeline::Settings settings = threads(2, 100, 50);
+  settings.progress.after = 0s;
+  FakeHost host("50000 -1e9 1e9 1 1 0 0.1 0 0 0 1\n");
+  host.progress = true;
+  host.fail_output_from(10);
+  EXPECT_EQ(run(host, settings), 1);
+  EXPECT_TRUE(host.err().ends_with(cp1251("\rsweep: ошибка записи в стандартный вывод\n")))
+      << host.err();
+}
+
+TEST(Progress, IsNotShownBeforeItsTime) {
+  FakeHost host("50000 -1e9 1e9 1 1 0 0.1 0 0 0 1\n");
+  host.progress = true;
+  EXPECT_EQ(run(host, threads(2, 100, 50)), 0);  // well under a second
+  EXPECT_EQ(host.err(), "");
+}
+
+}  // namespace
+}  // namespace sweep
