@@ -49,11 +49,13 @@ TEST(Windows1251, EachCharacterAsTheSystemConvertsIt) {
       ++with_a_form;
     } catch (const std::runtime_error&) {  // none: expected stays "?"
     }
-    EXPECT_EQ(utf8_to_windows1251(utf8_of(c)), expected) << "U+" << std::hex << static_cast<std::uint32_t>(c);
+    EXPECT_EQ(utf8_to_windows1251(utf8_of(c)), expected)
+        << "U+" << std::hex << static_cast<std::uint32_t>(c);
   }
   EXPECT_EQ(with_a_form, 255 - 1);  // every byte but 0 and the unassigned 0x98
   for (const char32_t c : {U'\uFEFF', U'\uFF10', U'\uFF11', U'\U0001F600', U'\U0010FFFF'})
-    EXPECT_EQ(utf8_to_windows1251(utf8_of(c)), "?") << "U+" << std::hex << static_cast<std::uint32_t>(c);
+    EXPECT_EQ(utf8_to_windows1251(utf8_of(c)), "?")
+        << "U+" << std::hex << static_cast<std::uint32_t>(c);
 }
 
 // Each maximal part of an ill-formed sequence is one "?": a byte that starts
