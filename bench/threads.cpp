@@ -2,7 +2,7 @@
 // whole-run time against the number of worker threads:
 //   sweep_threads WORKERS [SEGMENT [CHUNK]] < input
 // WORKERS 0 is one thread alone (no thread started, whatever N); the program
-// itself takes as many as the hardware has cores to spare, at most 8.
+// itself takes as many as the hardware has cores to spare, at most 16.
 #include <cstdlib>
 
 #include "host/linux_host.hpp"

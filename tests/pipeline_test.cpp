@@ -36,6 +36,14 @@ pipeline::Settings threads(int workers, std::size_t segment, std::size_t chunk) 
   return s;
 }
 
+// Storage for no more than two segment buffers beside the checkpoints: the
+// chain and the workers take turns with them.
+pipeline::Settings two_buffers(int workers, std::size_t segment, std::size_t chunk) {
+  pipeline::Settings s = threads(workers, segment, chunk);
+  s.storage = 1;
+  return s;
+}
+
 struct Case {
   const char* input;
   pipeline::Settings settings;
@@ -58,6 +66,7 @@ TEST(Threads, WriteWhatOneThreadWrites) {
       {"10000 -1e-5 1e-5 1 1 0 0 0 0.1 0 1e-9", threads(3, 50, 10), 3},
       {"10000 5 -5 1 1 0 0.1 0 0 0 1", threads(3, 50, 10)},  // nothing lies between
       {"200000 -1e9 1e9 1 1 0 0.1 0 0 0 1", threads(-1, 16384, 4096)},
+      {"20000 -1e9 1e9 1 1 0 0.1 0 0 0 1", two_buffers(6, 64, 16)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.input) + ", workers " + std::to_string(c.settings.workers) +
@@ -71,6 +80,24 @@ TEST(Threads, WriteWhatOneThreadWrites) {
     EXPECT_EQ(threaded.out(), alone.out());
     EXPECT_EQ(threaded.err(), "");
   }
+}
+
+// The segment buffers go round the ring as far as the storage allows.
+TEST(Threads, TakeNoMoreBuffersThanTheStorageHolds) {
+  const auto plan = [](std::size_t N, const pipeline::Settings& settings) {
+    return pipeline::Plan::for_steps(N, settings);
+  };
+  EXPECT_EQ(plan(20000, threads(6, 64, 16)).segment_slots, 14u);
+  EXPECT_EQ(plan(20000, two_buffers(6, 64, 16)).segment_slots, 2u);
+  pipeline::Settings some = threads(6, 64, 16);
+  const pipeline::Plan full = plan(20000, some);
+  some.storage = full.segments * sizeof(solver::Node) + 5 * full.slot_bytes() + 1;
+  EXPECT_EQ(plan(20000, some).segment_slots, 5u);
+  // The largest N with the program's own settings, on a machine of many cores.
+  pipeline::Settings many;
+  many.workers = static_cast<int>(pipeline::kMaxWorkers);
+  EXPECT_LE(pipeline::Pipeline::bytes_for(2147483647, many), many.storage);
+  EXPECT_GE(plan(2147483647, many).segment_slots, pipeline::kMaxWorkers);
 }
 
 // The run asks for what it will use: more with threads than without.

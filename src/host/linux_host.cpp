@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/uio.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -37,6 +38,35 @@ bool write_all(int fd, std::string_view bytes) {
     if (n < 0 && may_retry(fd, POLLOUT)) continue;
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// The same for several pieces, handed to the system up to kBatch at a time.
+bool write_all(int fd, std::span<const std::string_view> pieces) {
+  constexpr std::size_t kBatch = 64;
+  std::array<iovec, kBatch> iov;
+  while (!pieces.empty()) {
+    std::size_t count = 0, taken = 0;
+    for (; taken < pieces.size() && count < kBatch; ++taken)
+      if (!pieces[taken].empty())  // writev would say 0 for nothing but empty ones
+        iov[count++] = {const_cast<char*>(pieces[taken].data()), pieces[taken].size()};
+    pieces = pieces.subspan(taken);
+    iovec* at = iov.data();
+    iovec* const end = at + count;
+    while (at != end) {
+      const ssize_t n = ::writev(fd, at, static_cast<int>(end - at));
+      if (n < 0 && may_retry(fd, POLLOUT)) continue;
+      if (n <= 0) return false;
+      // Past what was written: the whole pieces, then part of the next.
+      auto done = static_cast<std::size_t>(n);
+      for (; at != end && done >= at->iov_len; ++at)
+        done -= at->iov_len;
+      if (done > 0) {
+        at->iov_base = static_cast<char*>(at->iov_base) + done;
+        at->iov_len -= done;
+      }
+    }
   }
   return true;
 }
@@ -249,6 +279,11 @@ bool LinuxHost::FdOutput::write(std::string_view bytes) {
   if (to_console_ == kNoConversion) return write_all(fd_, bytes);
   return convert(to_console_, bytes,
                  [this](std::string_view piece) { return write_all(fd_, piece); });
+}
+
+bool LinuxHost::FdOutput::write_pieces(std::span<const std::string_view> pieces) {
+  if (to_console_ == kNoConversion) return write_all(fd_, pieces);
+  return io::Output::write_pieces(pieces);
 }
 
 LinuxHost::~LinuxHost() {

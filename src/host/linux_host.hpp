@@ -46,6 +46,7 @@ class LinuxHost final : public Host {
     FdOutput& operator=(const FdOutput&) = delete;
     ~FdOutput();
     bool write(std::string_view bytes) override;
+    bool write_pieces(std::span<const std::string_view> pieces) override;
     int fd() const { return fd_; }
     void convert_to(const char* charset);
 

@@ -1,6 +1,7 @@
 #include "pipeline/parallel.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <chrono>
 #include <cstring>
@@ -259,8 +260,12 @@ std::size_t Parallel::format(const Piece& piece) const {
   return static_cast<std::size_t>(lines.end() - start);
 }
 
-// The writer: the formatted pieces, in the order the chain listed their segments.
+// The writer: the formatted pieces, in the order the chain listed their
+// segments, as many at a time as are formatted one after another (up to
+// kGather), so that the system takes them in one call.
 void Parallel::write() {
+  constexpr std::size_t kGather = 64;
+  std::array<std::string_view, kGather> pieces;
   std::unique_lock lock(mutex_);
   for (;;) {
     writer_wakes_.wait(lock, [&] {
@@ -269,11 +274,19 @@ void Parallel::write() {
               slots_[slot_of_listed(write_seq_)].piece_size[write_piece_] != kNotFormatted);
     });
     if (stop_ || write_seq_ == listed_) return;
-    const std::size_t slot = slot_of_listed(write_seq_);
-    const std::size_t bytes = slots_[slot].piece_size[write_piece_];
-    const char* piece = text(slot, write_piece_);
+    std::size_t count = 0;
+    for (std::size_t seq = write_seq_, piece = write_piece_; count < kGather && seq < listed_;) {
+      const std::size_t slot = slot_of_listed(seq);
+      const std::size_t bytes = slots_[slot].piece_size[piece];
+      if (bytes == kNotFormatted) break;
+      pieces[count++] = {text(slot, piece), bytes};
+      if (++piece == slots_[slot].pieces) {
+        ++seq;
+        piece = 0;
+      }
+    }
     lock.unlock();
-    const bool ok = bytes == 0 || sink_.write({piece, bytes});
+    const bool ok = sink_.write_pieces({pieces.data(), count});
     lock.lock();
     if (!ok) {
       failed_ = true;
@@ -284,12 +297,15 @@ void Parallel::write() {
       workers_wake_.notify_all();
       return;
     }
-    if (++write_piece_ == slots_[slot].pieces) {
-      slots_[slot].state = State::free;
-      ++write_seq_;
-      write_piece_ = 0;
-      work_posted_.fetch_add(1, std::memory_order_relaxed);
-      workers_wake_.notify_one();
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t slot = slot_of_listed(write_seq_);
+      if (++write_piece_ == slots_[slot].pieces) {
+        slots_[slot].state = State::free;
+        ++write_seq_;
+        write_piece_ = 0;
+        work_posted_.fetch_add(1, std::memory_order_relaxed);
+        workers_wake_.notify_one();
+      }
     }
   }
 }

@@ -54,21 +54,29 @@ Plan Plan::for_steps(std::size_t N, const Settings& settings) {
   plan.workers = workers_for(N, settings);
   plan.segment_slots = 1;
   if (plan.workers > 0) {
-    // A segment's buffer is held from its recomputation until its last line is
-    // written: room for each worker to recompute one ahead of the chain while
-    // as many are formatted and written behind it.
-    plan.segment_slots = 2 * plan.workers + 2;
     plan.chunk = std::clamp<std::size_t>(settings.chunk, 1, plan.segment);
     plan.pieces = solver::segment_count(plan.segment, plan.chunk);
     // format_general6 may use kMaxFormatted bytes past the last line as scratch.
     plan.piece_text = plan.chunk * kMaxLine + format::kMaxFormatted;
+    // A segment's buffer is held from its recomputation until its last line is
+    // written: room for each worker to recompute one ahead of the chain while
+    // as many are formatted and written behind it, as far as settings.storage
+    // goes; two at least, one for the chain and one being recomputed.
+    const std::uint64_t checkpoints = std::uint64_t{plan.segments} * sizeof(solver::Node);
+    const std::uint64_t room = settings.storage > checkpoints ? settings.storage - checkpoints : 0;
+    plan.segment_slots = static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(room / plan.slot_bytes(), 2, 2 * plan.workers + 2));
   }
   return plan;
 }
 
+std::uint64_t Plan::slot_bytes() const {
+  return 2 * std::uint64_t{segment} * sizeof(double) + std::uint64_t{pieces} * piece_text;
+}
+
 std::uint64_t Plan::bytes() const {
   return std::uint64_t{segments} * sizeof(solver::Node) +
-         std::uint64_t{segment_slots} * (2 * segment * sizeof(double) + pieces * piece_text);
+         std::uint64_t{segment_slots} * slot_bytes();
 }
 
 std::uint64_t Pipeline::bytes_for(std::int32_t N, const Settings& settings) {

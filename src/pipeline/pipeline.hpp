@@ -29,13 +29,18 @@ struct Settings {
   std::size_t threshold = std::size_t{1} << 17;
   // Values handed to a worker to format at a time.
   std::size_t chunk = 4096;
+  // What the checkpoints and the segment buffers take at most, with segments
+  // of the default size or larger: with the program's own pages a run then
+  // stays well inside 32 MiB, under wine too. Where the checkpoints of a large
+  // N leave less room, fewer segment buffers go round the ring (two at least).
+  std::uint64_t storage = std::uint64_t{16} << 20;
   // When a long run first shows how far it is, and how often it says it again.
   ProgressTiming progress;
 };
 
-// Beyond this many workers a run gets no faster (the chain of the back
-// substitution is then the limit), only larger.
-inline constexpr std::size_t kMaxWorkers = 8;
+// Up to this many workers a run at 10^7 steps still got faster on a 15-core
+// machine (bench/compare.py --threads).
+inline constexpr std::size_t kMaxWorkers = 16;
 
 // What a solve of N steps is given: sizes and counts of its buffers.
 struct Plan {
@@ -49,6 +54,7 @@ struct Plan {
   std::size_t piece_text = 0;     // bytes of a piece's formatted lines
 
   static Plan for_steps(std::size_t N, const Settings& settings);
+  std::uint64_t slot_bytes() const;  // one segment's CX and DX, and its text
   std::uint64_t bytes() const;
 };
 
