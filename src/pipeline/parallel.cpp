@@ -173,11 +173,10 @@ void Parallel::back(Progress& progress) {
       std::fill(s.piece_size.begin(), s.piece_size.end(), kNotFormatted);
       ++listed_;
     }
-    // A worker for each piece, not all of them: the others would only wake to
-    // find nothing and contend for the lock the chain needs next.
+    // One worker: each that takes a piece wakes the next while pieces are left,
+    // so the chain makes one call to wake a thread a segment, not one a piece.
     work_posted_.fetch_add(1, std::memory_order_relaxed);
-    for (std::size_t i = 0; i < pieces; ++i)
-      workers_wake_.notify_one();
+    workers_wake_.notify_one();
     progress.at(total - first, total);
   }
 }
@@ -198,7 +197,9 @@ void Parallel::work() {
         ++format_seq_;
         format_piece_ = 0;
       }
+      const bool more = format_seq_ < listed_;
       lock.unlock();
+      if (more) workers_wake_.notify_one();
       const std::size_t bytes = format({seq, piece});
       lock.lock();
       slots_[slot].piece_size[piece] = bytes;
