@@ -39,8 +39,14 @@ struct Settings {
 };
 
 // Up to this many workers a run at 10^7 steps still got faster on a 15-core
-// machine (bench/compare.py --threads).
+// Linux machine (bench/compare.py --threads). The 32-bit Windows build takes
+// half as many: there each thread costs most of a MiB of its own, and a run at
+// 2*10^7 steps under wine then stays within 32 MiB.
+#if defined(_WIN32)
+inline constexpr std::size_t kMaxWorkers = 8;
+#else
 inline constexpr std::size_t kMaxWorkers = 16;
+#endif
 
 // What a solve of N steps is given: sizes and counts of its buffers.
 struct Plan {
