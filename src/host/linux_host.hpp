@@ -1,14 +1,10 @@
 #pragma once
 
-#include <iconv.h>
-
 #include "host/host.hpp"
+#include "host/linux_charset.hpp"
+#include "host/linux_streams.hpp"
 
 namespace sweep::host {
-
-// iconv_open's failure value, kept where no conversion is made.
-// NOLINTNEXTLINE(performance-no-int-to-ptr): iconv's own sentinel is (iconv_t)-1.
-inline const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
 
 // The console of a Linux host: file descriptors 0, 1 and 2.
 //   Locale: the user's, from the environment (setlocale(LC_ALL, "")).
@@ -21,7 +17,6 @@ class LinuxHost final : public Host {
   LinuxHost() = default;
   LinuxHost(const LinuxHost&) = delete;
   LinuxHost& operator=(const LinuxHost&) = delete;
-  ~LinuxHost();
 
   void set_locale() override;
   io::Input& input() override { return in_; }
@@ -34,27 +29,6 @@ class LinuxHost final : public Host {
   bool pause(std::string_view prompt, io::Output& out) override;
 
  private:
-  class FdInput final : public io::Input {
-   public:
-    std::ptrdiff_t read(std::span<char> into) override;
-  };
-
-  class FdOutput final : public io::Output {
-   public:
-    explicit FdOutput(int fd) : fd_(fd) {}
-    FdOutput(const FdOutput&) = delete;
-    FdOutput& operator=(const FdOutput&) = delete;
-    ~FdOutput();
-    bool write(std::string_view bytes) override;
-    bool write_pieces(std::span<const std::string_view> pieces) override;
-    int fd() const { return fd_; }
-    void convert_to(const char* charset);
-
-   private:
-    int fd_;
-    iconv_t to_console_ = kNoConversion;  // from Windows-1251, when converting
-  };
-
   FdInput in_;
   FdOutput out_{1};
   FdOutput err_{2};
@@ -62,7 +36,7 @@ class LinuxHost final : public Host {
   // which from_console_ converts to UTF-8.
   enum class Typed { windows1251, utf8, other };
   Typed typed_in_ = Typed::utf8;
-  iconv_t from_console_ = kNoConversion;
+  Conversion from_console_;
 };
 
 }  // namespace sweep::host

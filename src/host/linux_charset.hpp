@@ -1,0 +1,71 @@
+#pragma once
+
+// The character sets of a Linux console: which one the texts are written in,
+// and the conversions between it and the Windows-1251 the texts are held in.
+
+#include <iconv.h>
+
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <string_view>
+#include <utility>
+
+namespace sweep::host {
+
+// iconv_open's failure value, kept where no conversion is made.
+// NOLINTNEXTLINE(performance-no-int-to-ptr): iconv's own sentinel is (iconv_t)-1.
+inline const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
+
+// One iconv conversion, from one set to another, or none.
+class Conversion {
+ public:
+  Conversion() = default;
+  Conversion(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  Conversion(const Conversion&) = delete;
+  Conversion& operator=(const Conversion&) = delete;
+  Conversion(Conversion&& other) noexcept : cd_(other.cd_) { other.cd_ = kNoConversion; }
+  Conversion& operator=(Conversion&& other) noexcept {
+    std::swap(cd_, other.cd_);
+    return *this;
+  }
+  ~Conversion() {
+    if (cd_ != kNoConversion) iconv_close(cd_);
+  }
+
+  explicit operator bool() const { return cd_ != kNoConversion; }
+
+  // Converts in, handing the result to emit piece by piece (emit returns false
+  // to stop). A byte that cannot be converted becomes `unconverted`.
+  template <class Emit>
+  bool convert(std::string_view in, Emit&& emit, std::string_view unconverted = "?") const {
+    std::array<char, 4096> chunk;
+    char* src = const_cast<char*>(in.data());  // iconv's signature; it does not write there
+    std::size_t left = in.size();
+    while (left > 0) {
+      char* dst = chunk.data();
+      std::size_t room = chunk.size();
+      const bool failed = iconv(cd_, &src, &left, &dst, &room) == static_cast<std::size_t>(-1);
+      const int why = errno;
+      if (!emit(std::string_view(chunk.data(), static_cast<std::size_t>(dst - chunk.data()))))
+        return false;
+      if (failed && why != E2BIG) {  // EILSEQ, or EINVAL at a cut sequence
+        if (!emit(unconverted)) return false;
+        ++src;
+        --left;
+      }
+    }
+    return true;
+  }
+
+ private:
+  iconv_t cd_ = kNoConversion;
+};
+
+// Whether a character set has the Cyrillic letters of the texts.
+bool holds_cyrillic(const char* charset);
+
+bool is_cp1251(const char* charset);
+bool is_utf8(const char* charset);
+
+}  // namespace sweep::host

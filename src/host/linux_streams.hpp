@@ -1,0 +1,44 @@
+#pragma once
+
+// The byte streams of a Linux console: file descriptors 0, 1 and 2, read and
+// written whole, waited on when non-blocking, retried when interrupted.
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "host/linux_charset.hpp"
+#include "io/stream.hpp"
+
+namespace sweep::host {
+
+// Whether a failed read or write of fd may be tried again: it was interrupted
+// by a signal, or fd is non-blocking and was not ready (ready: POLLIN or
+// POLLOUT), in which case this waits until it is. Looks at errno.
+bool may_retry(int fd, short ready);
+
+// Standard input.
+class FdInput final : public io::Input {
+ public:
+  std::ptrdiff_t read(std::span<char> into) override;
+};
+
+// An output descriptor. It writes the bytes it is given as they are, or, once
+// told a character set, converted from Windows-1251 to it.
+class FdOutput final : public io::Output {
+ public:
+  explicit FdOutput(int fd) : fd_(fd) {}
+  FdOutput(const FdOutput&) = delete;
+  FdOutput& operator=(const FdOutput&) = delete;
+
+  bool write(std::string_view bytes) override;
+  bool write_pieces(std::span<const std::string_view> pieces) override;
+  int fd() const { return fd_; }
+  void convert_to(const char* charset);
+
+ private:
+  int fd_;
+  Conversion to_console_;  // from Windows-1251, when converting
+};
+
+}  // namespace sweep::host
