@@ -8,7 +8,12 @@ using NativeHost = sweep::host::WindowsHost;
 using NativeHost = sweep::host::LinuxHost;
 #endif
 
-int main() {
+#include <cstddef>
+#include <span>
+
+int main(int argc, char** argv) {
   NativeHost host;
-  return sweep::run(host);
+  // A program may be started with no argv at all, not even its name.
+  const char* const* args = argc > 0 ? argv + 1 : argv;
+  return sweep::run(host, std::span(args, argc > 0 ? static_cast<std::size_t>(argc - 1) : 0));
 }

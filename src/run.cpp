@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "console/command_line.hpp"
 #include "console/dialogue.hpp"
 #include "console/listing.hpp"
 #include "console/messages.hpp"
@@ -35,6 +36,34 @@ std::optional<InputError> read_problem(console::Dialogue& dialogue, host::Host& 
 
 int run(host::Host& host) {
   return run(host, pipeline::Settings{});
+}
+
+int run(host::Host& host, std::span<const char* const> args) {
+  const std::span<const char* const> arguments = host.arguments(args);
+  const console::CommandLine line = console::parse_command_line(arguments, host.slash_options());
+  if (line.request == console::Request::run) return run(host);
+
+  // Any other request writes one text, in the locale's encoding, and reads nothing.
+  host.set_locale();
+  io::Writer err(host.errors(), io::Writer::Buffer::line);
+  if (line.request == console::Request::unknown_option ||
+      line.request == console::Request::extra_operand) {
+    console::write_argument_error(err, line, host.argument_text(arguments[line.at]));
+    err.flush();
+    return 2;
+  }
+  io::Writer out(host.output(), io::Writer::Buffer::line);
+  if (line.request == console::Request::help) {
+    for (const std::string_view piece : console::text::kHelp)
+      out.put(piece);
+  } else {
+    out.put(console::text::kVersionOf);
+    out.put(SWEEP_VERSION "\n");
+  }
+  if (out.flush()) return 0;
+  console::write_output_failure(err);
+  err.flush();
+  return 1;
 }
 
 int run(host::Host& host, const pipeline::Settings& settings) {

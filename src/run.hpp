@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include "host/host.hpp"
 #include "pipeline/pipeline.hpp"
 
@@ -9,6 +11,12 @@ namespace sweep {
 // with its listing, the pause. Returns the exit status: 0 when every value was
 // read and all output written, 1 after a message on the host's error stream.
 int run(host::Host& host);
+
+// The program as started with the arguments after its name (main's argv from
+// argv[1]): with none, or "--" alone, the run above; --help or --version writes
+// its text and returns 0 (1 when that could not be written); any other argument
+// gets a message on the error stream and 2. Only the run reads input or pauses.
+int run(host::Host& host, std::span<const char* const> args);
 
 // The same with the solve laid out as settings say, for tests and benchmarks.
 int run(host::Host& host, const pipeline::Settings& settings);

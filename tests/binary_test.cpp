@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cp1251.hpp"
 #include "program.hpp"
@@ -116,6 +117,120 @@ TEST(LostOutput, FailsWithAMessageOnStderr) {
        {"6 0 6 0 1 0 0 0 1 1 1\n", "300000 -1e9 1e9 1 1 0 0.1 0 0 0 1\n"}) {
     SCOPED_TRACE(input);
     const Outcome r = run_program({.input = input, .output_fails = true});
+    EXPECT_EQ(r.ended, "exit 1");
+    expect_one_line(r.err);
+  }
+}
+
+// The command line -------------------------------------------------------
+
+// Under a Windows-1251 locale a Linux pipe gets the texts' own bytes, as a
+// Windows pipe does: one byte a character.
+constexpr const char* kCp1251Locale = "ru_RU.CP1251";
+constexpr std::string_view kWorkedExample = "6 0 6 0 1 0 0 0 1 1 1\n";
+
+// An argument as typed under that locale: its bytes on Linux; on Windows the
+// wide characters it stands for, which the runner takes as UTF-8.
+std::string typed_argument(std::string_view utf8) {
+#ifdef _WIN32
+  return std::string(utf8);
+#else
+  return cp1251(utf8);
+#endif
+}
+
+std::vector<std::string> lines_of(std::string_view text) {
+  const std::string line_break = as_written("\n");
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find(line_break);
+    lines.emplace_back(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + line_break.size());
+  }
+  return lines;
+}
+
+// With input waiting, the usage text and nothing else: no prompt, no listing, no pause.
+TEST(CommandLine, HelpFitsEightyColumnsNamesTheValuesAndReadsNothing) {
+  if (!locale_available(kCp1251Locale))
+    GTEST_SKIP() << "locale " << kCp1251Locale << " is not installed";
+  std::vector<std::string> forms{"--help", "-h"};
+#ifdef _WIN32
+  forms.emplace_back("/?");
+#endif
+  for (const std::string& form : forms) {
+    SCOPED_TRACE(form);
+    const Outcome r =
+        run_program({.input = kWorkedExample, .arguments = {form}, .locale = kCp1251Locale});
+    EXPECT_EQ(r.ended, "exit 0");
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(contains(r.out, cp1251(kAskNodes))) << r.out;
+    EXPECT_FALSE(contains(r.out, cp1251(kHeader))) << r.out;
+    if (!pause_prompt().empty()) {
+      EXPECT_FALSE(contains(r.out, pause_prompt())) << r.out;
+    }
+    const std::vector<std::string> lines = lines_of(r.out);
+    EXPECT_GT(lines.size(), 11u);
+    for (const std::string& line : lines)
+      EXPECT_LE(line.size(), 80u) << line;
+    for (const char* name :
+         {" N ", " x1 ", " xn ", " a1 ", " a2 ", " k1 ", " c1 ", " k2 ", " c2 ", " k3 ", " c3 "})
+      EXPECT_TRUE(contains(r.out, name)) << name;
+  }
+}
+
+TEST(CommandLine, VersionIsTheProjectsVersion) {
+  for (const char* form : {"--version", "-V"}) {
+    SCOPED_TRACE(form);
+    const Outcome r = run_program({.input = kWorkedExample, .arguments = {form}});
+    EXPECT_EQ(r.ended, "exit 0");
+    EXPECT_EQ(r.out, as_written("sweep " SWEEP_PROJECT_VERSION "\n"));
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+// One line on standard error, status 2, nothing on standard output (so no
+// pause on Windows either).
+TEST(CommandLine, ABadArgumentIsNamedWithAPointerToHelp) {
+  if (!locale_available(kCp1251Locale))
+    GTEST_SKIP() << "locale " << kCp1251Locale << " is not installed";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string_view message;
+  } cases[] = {
+      {{"--foo"}, "sweep: неизвестный параметр «--foo»; справка: sweep --help\n"},
+      {{"foo"}, "sweep: лишний аргумент «foo»; справка: sweep --help\n"},
+      {{"--", "--help"}, "sweep: лишний аргумент «--help»; справка: sweep --help\n"},
+      {{"a b\tc"}, "sweep: лишний аргумент «a b?c»; справка: sweep --help\n"},
+      {{typed_argument("шесть")}, "sweep: лишний аргумент «шесть»; справка: sweep --help\n"},
+#ifdef _WIN32
+      {{"/x"}, "sweep: неизвестный параметр «/x»; справка: sweep --help\n"},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    const Outcome r =
+        run_program({.input = kWorkedExample, .arguments = c.arguments, .locale = kCp1251Locale});
+    EXPECT_EQ(r.ended, "exit 2");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, as_written(cp1251(c.message)));
+  }
+}
+
+// "--" alone ends the options before none: the run is the one without it.
+TEST(CommandLine, EndOfOptionsAloneRunsAsNoArgumentDoes) {
+  const Outcome plain = run_program({.input = kWorkedExample});
+  const Outcome r = run_program({.input = kWorkedExample, .arguments = {"--"}});
+  EXPECT_EQ(r.ended, "exit 0");
+  EXPECT_EQ(r.out, plain.out);
+  EXPECT_EQ(r.err, plain.err);
+}
+
+// With no input either: a run that read would also say that none came.
+TEST(CommandLine, HelpOrVersionThatCannotBeWrittenFails) {
+  for (const char* form : {"--help", "--version"}) {
+    SCOPED_TRACE(form);
+    const Outcome r = run_program({.input = "", .arguments = {form}, .output_fails = true});
     EXPECT_EQ(r.ended, "exit 1");
     expect_one_line(r.err);
   }

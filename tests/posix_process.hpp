@@ -61,11 +61,13 @@ class Child {
 enum class Session { shared, own_terminal, job };
 
 // What the program starts with: limits on its address space (large allocations
-// fail) and on its stack (deep calls fail), and a signal it starts ignoring.
+// fail) and on its stack (deep calls fail), a signal it starts ignoring, and its
+// arguments after its name.
 struct Conditions {
   rlim_t address_space = RLIM_INFINITY;
   rlim_t stack = RLIM_INFINITY;
   int ignored_signal = 0;
+  std::vector<std::string> arguments{};
 };
 
 // Starts the program with exactly the given environment (and, when it is built

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sweep::testing {
 
@@ -15,7 +16,10 @@ namespace sweep::testing {
 inline constexpr std::chrono::seconds kRunLimit{10};
 
 struct Invocation {
-  std::string_view input;           // written to standard input, which is then closed
+  std::string_view input;  // written to standard input, which is then closed
+  // The arguments after the program's name: on Linux these bytes; on Windows
+  // UTF-8, handed over as the wide characters it stands for.
+  std::vector<std::string> arguments{};
   const char* locale = "C";         // the run's LC_ALL, on a host that takes it from there
   bool output_fails = false;        // standard output cannot be written to
   std::uint64_t address_space = 0;  // a limit on it in bytes, where the host sets one; 0: none
@@ -32,6 +36,10 @@ struct Outcome {
 };
 
 Outcome run_program(const Invocation& run);
+
+// Whether a run can have the locale: on Linux, whether it is installed; on
+// Windows, which does not take the locale from there, always.
+bool locale_available(const char* name);
 
 // Text as the program writes it to a file or a pipe on this host: a line break is
 // "\r\n" on Windows.

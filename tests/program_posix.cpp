@@ -75,7 +75,7 @@ namespace {
 
 // In a child just forked: becomes the program, with the given streams, as a
 // shell would hand it on. Only async-signal-safe calls.
-[[noreturn]] void become_program(char* const* envp, int in, int out, int err,
+[[noreturn]] void become_program(char* const* argv, char* const* envp, int in, int out, int err,
                                  const Conditions& conditions) {
   // Out of the way of 0, 1 and 2 first: any of them may be one of these (closed in the runner).
   int fds[] = {in, out, err};
@@ -100,7 +100,6 @@ namespace {
   }
   const rlimit no_core{0, 0};
   ::setrlimit(RLIMIT_CORE, &no_core);
-  char* argv[] = {const_cast<char*>(SWEEP_BINARY), nullptr};
   ::execve(SWEEP_BINARY, argv, envp);
   ::_exit(127);
 }
@@ -140,6 +139,10 @@ pid_t start(std::vector<std::string> env, int in, int out, int err, Session sess
   for (const std::string& e : env)
     envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
+  std::vector<char*> argv{const_cast<char*>(SWEEP_BINARY)};
+  for (std::string& a : conditions.arguments)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
 
   int report[2] = {-1, -1};  // the job's leader tells the program's pid through it
   if (session == Session::job && pipe2(report, O_CLOEXEC) != 0)
@@ -150,7 +153,7 @@ pid_t start(std::vector<std::string> env, int in, int out, int err, Session sess
     // Only async-signal-safe calls from here on.
     if (session != Session::shared && (::setsid() < 0 || ::ioctl(in, TIOCSCTTY, 0) != 0))
       ::_exit(126);
-    if (session != Session::job) become_program(envp.data(), in, out, err, conditions);
+    if (session != Session::job) become_program(argv.data(), envp.data(), in, out, err, conditions);
     const pid_t job = ::fork();
     if (job < 0) ::_exit(126);
     if (job == 0) {
@@ -158,7 +161,7 @@ pid_t start(std::vector<std::string> env, int in, int out, int err, Session sess
       // terminal allows only to a group that does not mind SIGTTOU.
       std::signal(SIGTTOU, SIG_IGN);
       if (::setpgid(0, 0) != 0 || ::tcsetpgrp(in, ::getpgrp()) != 0) ::_exit(126);
-      become_program(envp.data(), in, out, err, conditions);
+      become_program(argv.data(), envp.data(), in, out, err, conditions);
     }
     if (::write(report[1], &job, sizeof job) != sizeof job) ::_exit(126);
     lead_job(job);
@@ -225,6 +228,7 @@ Outcome run_program(const Invocation& run) {
   Conditions conditions;
   if (run.address_space) conditions.address_space = static_cast<rlim_t>(run.address_space);
   if (run.stack) conditions.stack = static_cast<rlim_t>(run.stack);
+  conditions.arguments = run.arguments;
   Child child(start(environment(run.locale), in.read.get(),
                     run.output_fails ? full.get() : out.write.get(), err.write.get(),
                     Session::shared, conditions));
@@ -277,6 +281,10 @@ Outcome run_program(const Invocation& run) {
   const std::optional<int> status = child.wait_until(deadline);
   result.ended = status ? how_ended(*status) : "hung";
   return result;
+}
+
+bool locale_available(const char* name) {
+  return locale_installed(name);
 }
 
 const std::string& pause_prompt() {

@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -54,22 +56,51 @@ void read_all(Handle from, std::string* into) {
     into->append(chunk, n);
 }
 
-// Runs a command line with its standard streams on pipes. Output that cannot be
-// written goes to a pipe whose reading end is already closed.
-Outcome run_command(std::string command_line, const Invocation& run) {
+// An argument as the C runtime's parser takes it back: in double quotes where it
+// holds a space, a tab or a quote, or is empty; a quote and the backslashes
+// before a quote escaped with a backslash each.
+std::string quoted(std::string_view arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string_view::npos) return std::string(arg);
+  std::string q = "\"";
+  std::size_t backslashes = 0;
+  for (const char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    q.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    q += c;
+  }
+  q.append(2 * backslashes, '\\');  // before the closing quote
+  return q + '"';
+}
+
+std::wstring wide(std::string_view utf8) {
+  std::wstring w(utf8.size(), L'\0');
+  w.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(),
+                                                        static_cast<int>(utf8.size()), w.data(),
+                                                        static_cast<int>(w.size()))));
+  return w;
+}
+
+// Runs a command line (UTF-8) with its standard streams on pipes. Output that
+// cannot be written goes to a pipe whose reading end is already closed.
+Outcome run_command(std::string_view utf8_command_line, const Invocation& run) {
+  std::wstring command_line = wide(utf8_command_line);
   Pipe in = make_pipe(true), out = make_pipe(false), err = make_pipe(false);
   if (run.output_fails) out.read.reset();
 
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = in.read.get();
   startup.hStdOutput = out.write.get();
   startup.hStdError = err.write.get();
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                       &startup, &process))
-    throw std::runtime_error("cannot start " + command_line);
+    throw std::runtime_error("cannot start " + std::string(utf8_command_line));
   const Handle child(process.hProcess);
   CloseHandle(process.hThread);
   in.read.reset();
@@ -106,7 +137,14 @@ Outcome run_command(std::string command_line, const Invocation& run) {
 }  // namespace
 
 Outcome run_program(const Invocation& run) {
-  return run_command(SWEEP_BINARY, run);
+  std::string command_line = SWEEP_BINARY;
+  for (const std::string& arg : run.arguments)
+    command_line += ' ' + quoted(arg);
+  return run_command(command_line, run);
+}
+
+bool locale_available(const char*) {
+  return true;
 }
 
 // Whatever the command processor writes for "pause" when no key can come: the

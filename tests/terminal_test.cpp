@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "cp1251.hpp"
 #include "posix_process.hpp"
@@ -317,6 +319,72 @@ TEST_F(JobAtThePause, CtrlZGivesTheModeBackAndFgTakesItAgain) {
   EXPECT_TRUE(read_until([shown](std::string_view s) { return contains(s.substr(shown), "\n"); }));
   EXPECT_EQ(without_cr(seen_.substr(shown)), "\n");  // the key is not echoed
   expect_mode_restored();
+}
+
+// The command line on a terminal ------------------------------------------
+
+// The program started with arguments on a terminal of its own under a UTF-8
+// locale, nothing typed: what the terminal showed and how it ended, or "hung"
+// when it waited (to read the first value, or for a key).
+Outcome run_on_terminal(std::vector<std::string> arguments) {
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {"no terminal", "", ""};
+  const Fd master_end(master), slave_end(slave);
+  ::fcntl(master, F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+  Conditions conditions;
+  conditions.arguments = std::move(arguments);
+  Child child(start(environment("C.UTF-8"), slave, slave, slave, Session::own_terminal,
+                    std::move(conditions)));
+  Outcome result;
+  std::string seen;
+  const Clock::time_point deadline = Clock::now() + kRunLimit;
+  for (;;) {
+    const std::optional<int> status = child.poll();
+    pollfd p{master, POLLIN, 0};
+    while (::poll(&p, 1, status ? 0 : 5) > 0) {  // after the end, what is left to read
+      char chunk[4096];
+      const ssize_t n = ::read(master, chunk, sizeof chunk);
+      if (n <= 0) break;
+      seen.append(chunk, static_cast<std::size_t>(n));
+    }
+    if (status) {
+      result.ended = how_ended(*status);
+      break;
+    }
+    if (Clock::now() >= deadline) {
+      result.ended = "hung";
+      break;
+    }
+  }
+  result.out = without_cr(seen);
+  return result;
+}
+
+// Neither help nor a bad argument reads or waits for a key where one could be
+// typed; the argument is quoted in the terminal's UTF-8, as it was typed.
+TEST(CommandLineOnATerminal, EndsWithoutReadingOrWaiting) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* ended;
+    std::string_view shows;  // what the terminal shows, or a line of it for help
+  } cases[] = {
+      {{"--help"}, "exit 0", "Использование: sweep "},
+      {{"--version"}, "exit 0", "sweep " SWEEP_PROJECT_VERSION "\n"},
+      {{"--x"}, "exit 2", "sweep: неизвестный параметр «--x»; справка: sweep --help\n"},
+      {{"шесть\u200B"}, "exit 2", "sweep: лишний аргумент «шесть?»; справка: sweep --help\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    const Outcome r = run_on_terminal(c.arguments);
+    EXPECT_EQ(r.ended, c.ended);
+    if (c.arguments[0] == "--help") {
+      EXPECT_TRUE(contains(r.out, c.shows)) << r.out;
+      EXPECT_FALSE(contains(r.out, kAskNodes)) << r.out;
+    } else {
+      EXPECT_EQ(r.out, c.shows);
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string_view>
+#include <utility>
 
 #include "console/text.hpp"
 #include "format/windows1251.hpp"
@@ -81,6 +82,15 @@ void write_message(io::Writer& err, const InputError& e, host::Host& host) {
       err.put(text::kMebibytes);
     }
   }
+  err.put("\n");
+}
+
+void write_argument_error(io::Writer& err, const CommandLine& line, std::string argument) {
+  err.put(text::kProgram);
+  err.put(line.request == Request::unknown_option ? text::kUnknownOption.view()
+                                                  : text::kExtraOperand.view());
+  err.put(shown(std::move(argument)));
+  err.put(text::kSeeHelp);
   err.put("\n");
 }
 

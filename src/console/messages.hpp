@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/command_line.hpp"
 #include "host/host.hpp"
 #include "io/writer.hpp"
 
@@ -34,6 +35,10 @@ struct InputError {
 // Writes the one-line message for e. Typed bytes are UTF-8 in input marked as
 // such; otherwise host turns them into text.
 void write_message(io::Writer& err, const InputError& e, host::Host& host);
+
+// Writes the message for an argument at fault (line.request: unknown_option or
+// extra_operand); argument is its text, in Windows-1251, quoted as typed input is.
+void write_argument_error(io::Writer& err, const CommandLine& line, std::string argument);
 
 // Writes the message for output that could not be written.
 void write_output_failure(io::Writer& err);

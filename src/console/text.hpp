@@ -126,5 +126,70 @@ inline constexpr Cp1251Text kMebibytes{u8" МиБ"};
 inline constexpr Cp1251Text kTooLarge{u8"по модулю больше наибольшего числа double, 1.79769e+308"};
 inline constexpr Cp1251Text kOutputFailure{u8"ошибка записи в стандартный вывод"};
 
+// The command line. A bad argument: "sweep: неизвестный параметр «--foo»; справка: sweep --help".
+inline constexpr Cp1251Text kUnknownOption{u8"неизвестный параметр «"};
+inline constexpr Cp1251Text kExtraOperand{u8"лишний аргумент «"};
+inline constexpr Cp1251Text kSeeHelp{u8"»; справка: sweep --help"};
+
+// Before the version of the build: "sweep 1.0.0".
+inline constexpr std::string_view kVersionOf = "sweep ";
+
+// The usage text of --help, in three pieces, each line within 80 columns: the
+// options, which differ by host; what the program does and reads; what the host
+// writes and where the manual is.
+#ifdef _WIN32
+inline constexpr Cp1251Text kHelpUsage{
+    u8"Использование: sweep [-h | --help | /? | -V | --version]\n"
+    u8"\n"
+    u8"  -h, --help, /?  показать эту справку и выйти\n"
+    u8"  -V, --version   показать версию и выйти\n"};
+#else
+inline constexpr Cp1251Text kHelpUsage{
+    u8"Использование: sweep [-h | --help | -V | --version]\n"
+    u8"\n"
+    u8"  -h, --help     показать эту справку и выйти\n"
+    u8"  -V, --version  показать версию и выйти\n"};
+#endif
+inline constexpr Cp1251Text kHelpBody{
+    u8"\n"
+    u8"Без параметров читает одиннадцать чисел со стандартного ввода, строит по ним\n"
+    u8"на отрезке [x1, xn] собственное трёхчленное разностное соотношение, решает его\n"
+    u8"прогонкой и выводит по одному в строке значения в тех узлах, что лежат строго\n"
+    u8"внутри отрезка. Это значения разностной схемы программы; решением\n"
+    u8"дифференциального уравнения они в общем случае не являются.\n"
+    u8"\n"
+    u8"Числа разделяются пробелами или переводами строк и вводятся в таком порядке:\n"
+    u8"  N        число узлов, целое от 1 до 2147483647\n"
+    u8"  x1 xn    левая и правая границы отрезка\n"
+    u8"  a1 a2    коэффициенты краевой функции A\n"
+    u8"  k1 c1    угловой коэффициент и начальная ордината прямой p(x)\n"
+    u8"  k2 c2    угловой коэффициент и начальная ордината прямой q(x)\n"
+    u8"  k3 c3    угловой коэффициент и начальная ордината прямой f(x)\n"
+    u8"Дробная часть отделяется точкой: 1.5.\n"
+    u8"\n"
+    u8"Примеры:\n"
+    u8"  sweep                                числа вводятся по запросам\n"
+    u8"  echo 6 0 6 0 1 0 0 0 1 1 1 | sweep   числа из канала\n"
+    u8"\n"
+    u8"Код завершения: 0 — всё прочитано и выведено; 1 — неверный или неполный ввод,\n"
+    u8"нехватка памяти или ошибка записи вывода; 2 — неверная командная строка.\n"
+    u8"\n"};
+#ifdef _WIN32
+inline constexpr Cp1251Text kHelpHost{
+    u8"В окно консоли тексты выводятся через её юникодный интерфейс, в файл и канал —\n"
+    u8"в кодировке Windows-1251 с переводом строки CR LF. Ввод из файла или канала\n"
+    u8"читается в Windows-1251, а после метки порядка байтов UTF-8 — в UTF-8.\n"
+    u8"\n"
+    u8"Подробнее: руководство Руководство.txt в папке с sweep.exe.\n"};
+#else
+inline constexpr Cp1251Text kHelpHost{
+    u8"Тексты выводятся в кодировке локали (LC_ALL, иначе LC_CTYPE, иначе LANG):\n"
+    u8"на терминал, в файл и в канал одинаково; если в ней нет кириллицы, то в UTF-8.\n"
+    u8"Ввод читается в той же кодировке, а после метки порядка байтов UTF-8 — в UTF-8.\n"
+    u8"\n"
+    u8"Подробнее: man sweep\n"};
+#endif
+inline constexpr std::array<std::string_view, 3> kHelp{kHelpUsage, kHelpBody, kHelpHost};
+
 }  // namespace text
 }  // namespace sweep::console

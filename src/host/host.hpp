@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,18 @@ class Host {
 
   // Bytes as typed at the console, as Windows-1251 text (for quoting them).
   virtual std::string typed_text(std::string_view typed) = 0;
+
+  // The program's arguments after its name, given main's. A host whose system
+  // keeps a fuller form of the command line than main is given (every character,
+  // whatever the code page) hands that over instead, while it has the memory for it.
+  virtual std::span<const char* const> arguments(std::span<const char* const> argv) { return argv; }
+
+  // An argument from arguments() as Windows-1251 text, for quoting it. By
+  // default it was typed at the console, as the input was.
+  virtual std::string argument_text(std::string_view argument) { return typed_text(argument); }
+
+  // Whether an argument that begins with "/" is an option, as with the host's own commands.
+  virtual bool slash_options() { return false; }
 
   // Waits for a key press, where one can be pressed. A host that writes no prompt
   // of its own for it writes `prompt` to out first, when it waits. Returns false

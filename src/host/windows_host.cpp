@@ -7,11 +7,15 @@
 #include <windows.h>
 
 #include <io.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <array>
 #include <clocale>
 #include <cstdlib>
+#include <cwchar>
+#include <memory>
+#include <new>
 #include <utility>
 
 #include "format/windows1251.hpp"
@@ -133,6 +137,35 @@ std::string WindowsHost::typed_text(std::string_view typed) {
   // is taken as Windows-1251, as the program writes it.
   if (console_of(0)) return format::utf8_to_windows1251(typed);
   return std::string(typed);
+}
+
+std::span<const char* const> WindowsHost::arguments(std::span<const char* const> argv) {
+  int count = 0;
+  const std::unique_ptr<wchar_t*, decltype(&LocalFree)> wide(
+      CommandLineToArgvW(GetCommandLineW(), &count), &LocalFree);
+  if (!wide) return argv;
+  try {
+    arguments_.clear();
+    for (int i = 1; i < count; ++i) {  // past the program's name
+      const wchar_t* const arg = wide.get()[i];
+      const int length = static_cast<int>(std::wcslen(arg));
+      const int n = WideCharToMultiByte(CP_UTF8, 0, arg, length, nullptr, 0, nullptr, nullptr);
+      std::string& utf8 = arguments_.emplace_back(static_cast<std::size_t>(n), '\0');
+      WideCharToMultiByte(CP_UTF8, 0, arg, length, utf8.data(), n, nullptr, nullptr);
+    }
+    argument_pointers_.clear();
+    for (const std::string& a : arguments_)
+      argument_pointers_.push_back(a.c_str());
+  } catch (const std::bad_alloc&) {
+    return argv;  // what main was given will do
+  }
+  utf8_arguments_ = true;
+  return argument_pointers_;
+}
+
+std::string WindowsHost::argument_text(std::string_view argument) {
+  if (utf8_arguments_) return format::utf8_to_windows1251(argument);
+  return std::string(argument);  // the system's code page: Windows-1251 on a Russian system
 }
 
 bool WindowsHost::pause(std::string_view, io::Output&) {

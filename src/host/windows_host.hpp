@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host/host.hpp"
 
@@ -15,6 +16,8 @@ namespace sweep::host {
 //   Ctrl+Z ends the input, typed at a console or in a file or pipe, as the
 //     runtime's text mode has it.
 //   Numbers: at least three exponent digits, as the host's own streams write them.
+//   Arguments: from the wide command line, so that each keeps every character
+//     whatever the system's code page, as UTF-8; "/" begins an option as well as "-".
 //   Pause: the command processor's "pause", always.
 class WindowsHost final : public Host {
  public:
@@ -30,6 +33,9 @@ class WindowsHost final : public Host {
   bool shows_progress() override;
   bool memory_holds(std::uint64_t bytes) override;
   std::string typed_text(std::string_view typed) override;
+  std::span<const char* const> arguments(std::span<const char* const> argv) override;
+  std::string argument_text(std::string_view argument) override;
+  bool slash_options() override { return true; }
   bool pause(std::string_view prompt, io::Output& out) override;
 
  private:
@@ -61,6 +67,10 @@ class WindowsHost final : public Host {
   FdInput in_;
   FdOutput out_{1};
   FdOutput err_{2};
+  // The arguments taken from the wide command line, and a pointer to each.
+  std::vector<std::string> arguments_;
+  std::vector<const char*> argument_pointers_;
+  bool utf8_arguments_ = false;  // else they are main's, in the system's code page
 };
 
 }  // namespace sweep::host

@@ -30,6 +30,7 @@ class FakeHost final : public host::Host {
   int exponent_digits() override { return exponent_width; }
   bool shows_progress() override { return progress; }
   bool memory_holds(std::uint64_t bytes) override { return bytes <= memory; }
+  bool slash_options() override { return slash; }
   std::string typed_text(std::string_view typed) override { return std::string(typed); }
   bool pause(std::string_view prompt, io::Output&) override {
     ++pauses;
@@ -51,6 +52,7 @@ class FakeHost final : public host::Host {
 
   std::uint64_t memory = std::numeric_limits<std::uint64_t>::max();
   bool progress = false;  // whether a long run shows how far it is on err
+  bool slash = false;     // whether "/" begins an option
   int exponent_width = 2;
   int locale_calls = 0;
   int pauses = 0;

@@ -1,0 +1,259 @@
+// The command line: what each argument asks for, and what the program does then.
+
+#include "console/command_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cp1251.hpp"
+#include "fake_host.hpp"
+#include "run.hpp"
+
+namespace sweep {
+namespace {
+
+using console::parse_command_line;
+using console::Request;
+using testing::cp1251;
+using testing::FakeHost;
+
+constexpr std::string_view kWorkedExample = "6 0 6 0 1 0 0 0 1 1 1\n";
+
+TEST(CommandLine, TheFirstArgumentThatDecidesDecides) {
+  const struct {
+    std::vector<const char*> args;
+    bool slash;
+    Request request;
+    std::size_t at;
+  } cases[] = {
+      {{}, false, Request::run, 0},
+      {{"--"}, false, Request::run, 0},
+      {{"-h"}, false, Request::help, 0},
+      {{"--help"}, false, Request::help, 0},
+      {{"-V"}, false, Request::version, 0},
+      {{"--version"}, false, Request::version, 0},
+      {{"--", "-h"}, false, Request::extra_operand, 1},  // after "--", only operands
+      {{"--", "--"}, false, Request::extra_operand, 1},
+      {{"--", ""}, false, Request::extra_operand, 1},
+      {{"foo"}, false, Request::extra_operand, 0},
+      {{""}, false, Request::extra_operand, 0},
+      {{"--foo"}, false, Request::unknown_option, 0},
+      {{"-"}, false, Request::unknown_option, 0},
+      {{"-hV"}, false, Request::unknown_option, 0},  // no bundling of short options
+      {{"--help=yes"}, false, Request::unknown_option, 0},
+      {{"--HELP"}, false, Request::unknown_option, 0},
+      {{"-help"}, false, Request::unknown_option, 0},
+      {{"--hel"}, false, Request::unknown_option, 0},  // no abbreviations
+      {{"-v"}, false, Request::unknown_option, 0},
+      {{"--help", "--foo"}, false, Request::help, 0},
+      {{"--version", "--help"}, false, Request::version, 0},
+      {{"--foo", "--help"}, false, Request::unknown_option, 0},
+      {{"foo", "--version"}, false, Request::extra_operand, 0},
+      {{"--", "foo", "--bar"}, false, Request::extra_operand, 1},
+      // Where "/" begins an option too.
+      {{"/?"}, true, Request::help, 0},
+      {{"/?"}, false, Request::extra_operand, 0},
+      {{"/h"}, true, Request::unknown_option, 0},
+      {{"/h"}, false, Request::extra_operand, 0},
+      {{"-h"}, true, Request::help, 0},
+      {{"--", "/?"}, true, Request::extra_operand, 1},
+      {{"/??"}, true, Request::unknown_option, 0},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const char* a : c.args)
+      shown += std::string("[") + a + "]";
+    SCOPED_TRACE(shown + (c.slash ? " with /" : ""));
+    const console::CommandLine line = parse_command_line(c.args, c.slash);
+    EXPECT_EQ(line.request, c.request);
+    EXPECT_EQ(line.at, c.at);
+  }
+}
+
+// A run started with args on a host whose input waits to be read.
+int run_with(FakeHost& host, std::vector<const char*> args) {
+  return run(host, std::span<const char* const>(args));
+}
+
+void expect_nothing_read_and_no_pause(const FakeHost& host) {
+  EXPECT_TRUE(host.out_at_reads().empty());
+  EXPECT_EQ(host.pauses, 0);
+  EXPECT_EQ(host.locale_calls, 1);  // the texts are converted as the locale says
+}
+
+TEST(CommandLineRun, BadArgumentsGetOneLineAndStatusTwo) {
+  const std::string long_argument(45, 'x');
+  const struct {
+    std::vector<const char*> args;
+    bool slash;
+    std::string message;  // UTF-8
+  } cases[] = {
+      {{"--foo"}, false, "sweep: неизвестный параметр «--foo»; справка: sweep --help\n"},
+      {{"-"}, false, "sweep: неизвестный параметр «-»; справка: sweep --help\n"},
+      {{"foo"}, false, "sweep: лишний аргумент «foo»; справка: sweep --help\n"},
+      {{""}, false, "sweep: лишний аргумент «»; справка: sweep --help\n"},
+      {{"--", "--help"}, false, "sweep: лишний аргумент «--help»; справка: sweep --help\n"},
+      {{"--foo", "bar"}, false, "sweep: неизвестный параметр «--foo»; справка: sweep --help\n"},
+      {{"/x"}, true, "sweep: неизвестный параметр «/x»; справка: sweep --help\n"},
+      {{"/?"}, false, "sweep: лишний аргумент «/?»; справка: sweep --help\n"},
+      // Quoted as typed input is: what would act on the terminal shows as "?",
+      // and a long argument is cut after 40 bytes.
+      {{"--a\tb\x1B[2J\r"},
+       false,
+       "sweep: неизвестный параметр «--a?b?[2J?»; справка: sweep --help\n"},
+      {{long_argument.c_str()},
+       false,
+       "sweep: лишний аргумент «" + std::string(40, 'x') + "…»; справка: sweep --help\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    FakeHost host{std::string(kWorkedExample)};
+    host.slash = c.slash;
+    EXPECT_EQ(run_with(host, c.args), 2);
+    EXPECT_EQ(host.err(), cp1251(c.message));
+    EXPECT_EQ(host.out(), "");
+    expect_nothing_read_and_no_pause(host);
+  }
+}
+
+TEST(CommandLineRun, VersionIsTheProjectsVersion) {
+  for (const std::vector<const char*>& args :
+       {std::vector<const char*>{"--version"}, {"-V"}, {"-V", "--foo"}}) {
+    SCOPED_TRACE(args[0]);
+    FakeHost host{std::string(kWorkedExample)};
+    EXPECT_EQ(run_with(host, args), 0);
+    EXPECT_EQ(host.out(), "sweep " SWEEP_PROJECT_VERSION "\n");
+    EXPECT_EQ(host.err(), "");
+    expect_nothing_read_and_no_pause(host);
+  }
+}
+
+// The usage text as --help writes it, in Windows-1251.
+std::string help_text() {
+  FakeHost host{std::string(kWorkedExample)};
+  EXPECT_EQ(run_with(host, {"--help"}), 0);
+  EXPECT_EQ(host.err(), "");
+  expect_nothing_read_and_no_pause(host);
+  return host.out();
+}
+
+std::vector<std::string> lines_of(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    lines.emplace_back(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+  return lines;
+}
+
+TEST(CommandLineRun, HelpAndItsShortFormsWriteTheSameText) {
+  const std::string help = help_text();
+  ASSERT_FALSE(help.empty());
+  EXPECT_TRUE(help.ends_with("\n"));
+  for (const std::vector<const char*>& args :
+       {std::vector<const char*>{"-h"}, {"--help", "foo"}, {"-h", "--version"}}) {
+    SCOPED_TRACE(args[0]);
+    FakeHost host{std::string(kWorkedExample)};
+    EXPECT_EQ(run_with(host, args), 0);
+    EXPECT_EQ(host.out(), help);
+    EXPECT_EQ(host.err(), "");
+    expect_nothing_read_and_no_pause(host);
+  }
+  FakeHost slash{std::string(kWorkedExample)};
+  slash.slash = true;
+  EXPECT_EQ(run_with(slash, {"/?"}), 0);
+  EXPECT_EQ(slash.out(), help);
+}
+
+// Windows-1251 has one byte a character: a line's bytes are its columns.
+TEST(CommandLineRun, HelpLinesFitEightyColumns) {
+  for (const std::string& line : lines_of(help_text()))
+    EXPECT_LE(line.size(), 80u) << line;
+}
+
+// Each of the eleven values at the start of a line of its own, in the order the
+// dialogue asks for them.
+TEST(CommandLineRun, HelpNamesTheElevenValuesInTheirOrder) {
+  const std::vector<std::string> lines = lines_of(help_text());
+  const char* const names[] = {"N", "x1", "xn", "a1", "a2", "k1", "c1", "k2", "c2", "k3", "c3"};
+  std::size_t line = 0;
+  for (const char* name : names) {
+    const auto is_named = [name](const std::string& l) {
+      std::size_t at = l.find_first_not_of(' ');
+      for (std::size_t n = 0; n < 2 && at != std::string::npos; ++n) {  // one value or a pair
+        const std::size_t end = l.find(' ', at);
+        if (l.substr(at, end - at) == name) return true;
+        at = end == std::string::npos ? end : l.find_first_not_of(' ', end);
+      }
+      return false;
+    };
+    while (line < lines.size() && !is_named(lines[line]))
+      ++line;
+    EXPECT_LT(line, lines.size()) << name << " is not named after the values before it";
+  }
+}
+
+// The piped example of the usage text is a run that lists values.
+TEST(CommandLineRun, HelpsPipedExampleRuns) {
+  std::string numbers;
+  for (const std::string& line : lines_of(help_text())) {
+    const std::size_t echo = line.find("echo "), pipe = line.find(" | sweep");
+    if (echo != std::string::npos && pipe != std::string::npos)
+      numbers = line.substr(echo + 5, pipe - echo - 5);
+  }
+  ASSERT_FALSE(numbers.empty()) << "no piped example";
+  FakeHost host(numbers + "\n");
+  EXPECT_EQ(run(host), 0);
+  EXPECT_EQ(host.err(), "");
+  EXPECT_TRUE(host.out().ends_with(cp1251(testing::kHeader) + "2.5\n0.75\n")) << host.out();
+}
+
+TEST(CommandLineRun, HelpGivesEachExitStatusAndTheManual) {
+  const std::string help = help_text();
+  for (const char* status : {"0 — ", "1 — ", "2 — "})
+    EXPECT_NE(help.find(cp1251(status)), std::string::npos) << status;
+#ifdef _WIN32
+  EXPECT_NE(help.find(cp1251("Руководство.txt")), std::string::npos);
+  EXPECT_NE(help.find("/?"), std::string::npos);
+#else
+  EXPECT_NE(help.find("man sweep"), std::string::npos);
+#endif
+}
+
+// With no argument, or "--" alone, the run is the one it always was.
+TEST(CommandLineRun, NoArgumentOrEndOfOptionsAloneRunsTheDialogue) {
+  FakeHost plain{std::string(kWorkedExample)};
+  ASSERT_EQ(run(plain), 0);
+  for (const std::vector<const char*>& args :
+       {std::vector<const char*>{}, std::vector<const char*>{"--"}}) {
+    SCOPED_TRACE(args.size());
+    FakeHost host{std::string(kWorkedExample)};
+    EXPECT_EQ(run_with(host, args), 0);
+    EXPECT_EQ(host.out(), plain.out());
+    EXPECT_EQ(host.err(), "");
+    EXPECT_EQ(host.locale_calls, 1);
+    EXPECT_EQ(host.pauses, 1);
+  }
+}
+
+// Help or version that cannot be written: the message and status 1, no pause.
+TEST(CommandLineRun, UnwrittenHelpOrVersionFails) {
+  for (const char* arg : {"--help", "--version"}) {
+    SCOPED_TRACE(arg);
+    FakeHost host{std::string(kWorkedExample)};
+    host.fail_output_from(0);
+    EXPECT_EQ(run_with(host, {arg}), 1);
+    EXPECT_TRUE(host.err().starts_with(cp1251("sweep: ошибка записи в стандартный вывод")))
+        << host.err();
+    EXPECT_EQ(host.err().find('\n'), host.err().size() - 1) << host.err();
+    expect_nothing_read_and_no_pause(host);
+  }
+}
+
+}  // namespace
+}  // namespace sweep
