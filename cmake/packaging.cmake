@@ -1,42 +1,54 @@
-# Installing and packaging: the program with its Russian manual page and user's
-# guide. On Linux `cpack` makes a Debian package, for Windows a zip to unpack.
+# Installing and packaging: the program with its manual pages, English (the
+# default) and Russian, and for Windows the user's guide. On Linux `cpack` makes
+# a Debian package, for Windows a zip to unpack.
 include(GNUInstallDirs)
 
 set(SWEEP_MANUAL ${PROJECT_SOURCE_DIR}/doc/sweep.1)
+set(SWEEP_MANUAL_RU ${PROJECT_SOURCE_DIR}/doc/ru/sweep.1)
+set(SWEEP_GUIDE_WINDOWS ${PROJECT_SOURCE_DIR}/doc/ru/windows.1)
 set(SWEEP_GUIDE ${PROJECT_BINARY_DIR}/doc/Руководство.txt)
 
-# The manual page and the Debian changelog name the version they describe.
-file(STRINGS ${SWEEP_MANUAL} manual_title REGEX "^\\.TH ")
+# The manual pages and the Debian changelog name the version they describe.
+foreach(manual IN ITEMS ${SWEEP_MANUAL} ${SWEEP_MANUAL_RU})
+  file(STRINGS ${manual} manual_title REGEX "^\\.TH ")
+  if(NOT manual_title MATCHES "\"sweep ${PROJECT_VERSION}\"")
+    message(FATAL_ERROR "${manual} is not the manual of version ${PROJECT_VERSION}: ${manual_title}")
+  endif()
+endforeach()
 file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog changelog_top LIMIT_COUNT 1)
-if(NOT manual_title MATCHES "\"sweep ${PROJECT_VERSION}\"")
-  message(FATAL_ERROR "doc/sweep.1 is not the manual of version ${PROJECT_VERSION}: ${manual_title}")
-endif()
 if(NOT changelog_top MATCHES "^sweep \\(${PROJECT_VERSION}\\) ")
   message(FATAL_ERROR "packaging/changelog does not begin with version ${PROJECT_VERSION}")
 endif()
 
-# The guide for Windows users is the manual page rendered as plain text.
-find_program(SWEEP_GROFF groff REQUIRED)
-add_custom_command(OUTPUT ${SWEEP_GUIDE}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/doc
-  COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/guide.sh ${SWEEP_MANUAL} ${SWEEP_GUIDE}
-  DEPENDS ${SWEEP_MANUAL} ${PROJECT_SOURCE_DIR}/cmake/guide.sh
-  COMMENT "Rendering the user's guide from doc/sweep.1"
-  VERBATIM)
-add_custom_target(sweep_guide ALL DEPENDS ${SWEEP_GUIDE})
+# The two pages say the same, render within 80 columns without a warning, and
+# their piped examples show what the program writes.
+if(BUILD_TESTING AND NOT WIN32)
+  add_test(NAME ManualPages.SayTheSameAndRenderCleanly
+    COMMAND bash ${PROJECT_SOURCE_DIR}/doc/check_pages.sh $<TARGET_FILE:sweep>)
+  set_tests_properties(ManualPages.SayTheSameAndRenderCleanly PROPERTIES SKIP_RETURN_CODE 77)
+endif()
 
 if(WIN32)
-  # What a Windows user unpacks: the program and the guide side by side.
+  # The guide for Windows users is the Russian page rendered as plain text, with
+  # what only they need. They unpack the program and the guide side by side.
+  find_program(SWEEP_GROFF groff REQUIRED)
+  add_custom_command(OUTPUT ${SWEEP_GUIDE}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/doc
+    COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/guide.sh ${SWEEP_MANUAL_RU} ${SWEEP_GUIDE_WINDOWS}
+               ${SWEEP_GUIDE}
+    DEPENDS ${SWEEP_MANUAL_RU} ${SWEEP_GUIDE_WINDOWS} ${PROJECT_SOURCE_DIR}/cmake/guide.sh
+    COMMENT "Rendering the user's guide from doc/ru/sweep.1"
+    VERBATIM)
+  add_custom_target(sweep_guide ALL DEPENDS ${SWEEP_GUIDE})
   install(TARGETS sweep RUNTIME DESTINATION .)
   install(FILES ${SWEEP_GUIDE} DESTINATION .)
 else()
   # Symbols bound at start, so that the table of their addresses can be read-only.
   target_link_options(sweep PRIVATE LINKER:-z,now)
-  # The program speaks only Russian, so its Russian page is also the default one.
   install(TARGETS sweep RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${SWEEP_MANUAL} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${SWEEP_MANUAL} DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1)
-  install(FILES README.md ${SWEEP_GUIDE} packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${SWEEP_MANUAL_RU} DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1)
+  install(FILES README.md packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 set(CPACK_PACKAGE_NAME sweep)
@@ -44,7 +56,7 @@ set(CPACK_PACKAGE_VENDOR "the sweep developers")
 set(CPACK_PACKAGE_CONTACT "the sweep developers <sweep@example.org>"
     CACHE STRING "Maintainer of the packages: name and mail address")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "two-point boundary-value problem solver using a finite-difference sweep")
+    "finite-difference sweep for a linear second-order two-point problem")
 set(CPACK_PACKAGE_DESCRIPTION_FILE ${PROJECT_SOURCE_DIR}/packaging/description)
 set(CPACK_STRIP_FILES ON)
 if(WIN32)
@@ -61,6 +73,7 @@ else()
   # Compressed manual pages and the changelog, as a Debian package holds them.
   set(CPACK_SWEEP_CHANGELOG ${PROJECT_SOURCE_DIR}/packaging/changelog)
   set(CPACK_SWEEP_STRIP ${CMAKE_STRIP})
+  set(CPACK_SWEEP_LINTIAN_OVERRIDES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides)
   set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb-staging.cmake)
 endif()
 include(CPack)

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Checks what a user receives, not the build tree:
-# - the Debian package: its file list and control fields, lintian, the unpacked
-#   program on the worked example through a pipe, the compressed manual pages as
-#   man finds and renders them;
+# - the Debian package: its file list and control fields, lintian, the hardening
+#   of the program against what dpkg-buildflags asks for, the unpacked program on
+#   the worked example through a pipe, the documents compressed as Debian wants
+#   them, the manual pages in both languages as man finds and renders them;
 # - the tree `cmake --install` makes from the Linux build, run the same way;
-# - the Windows zip: its entries, and the unpacked sweep.exe run under wine;
-# - the manual page and the user's guide against what the program really writes.
+# - the Windows zip: its entries, the header and the run of the unpacked sweep.exe
+#   under wine;
+# - the Russian manual page and the user's guide against what the program writes.
 #   packaging/check.sh [LINUX_BUILD [WINDOWS_BUILD]]   (default build/default, build/windows)
 # The packages are the ones the package-linux and package-windows workflows leave
-# in those builds. Needs dpkg-dev, lintian, man-db, unzip, wine and a ru_RU.UTF-8 locale.
+# in those builds. Needs dpkg-dev, lintian, man-db, unzip, wine and the ru_RU.UTF-8
+# and ru_RU.CP1251 locales. The program runs under ru_RU.CP1251, where it writes
+# the Windows-1251 texts to pipes and files.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 linux_build=${1:-build/default}
@@ -49,7 +53,7 @@ printf '%s\r\n' "${prompts[@]}" 2.5 0.75 | iconv -f UTF-8 -t CP1251 >"$work/exam
 runs() {
   local name=$1 expected=$2 input=$3
   shift 3
-  echo "$input" | "$@" >"$work/out" 2>"$work/err"
+  echo "$input" | LC_ALL=ru_RU.CP1251 "$@" >"$work/out" 2>"$work/err"
   local status=$?
   if ((status != 0)); then
     fail "$name: exit status $status on: $input"
@@ -63,17 +67,29 @@ runs() {
   fi
 }
 
-# renders NAME PAGE: man renders the page under the Russian locale without a warning.
+# renders NAME LOCALE PAGE HEADING: man renders the page under LOCALE without a
+# warning, within 80 columns, with the section HEADING.
 renders() {
-  LC_ALL=ru_RU.UTF-8 MANWIDTH=80 man --warnings -l "$2" >"$work/page" 2>"$work/warnings"
+  LC_ALL=$2 MANWIDTH=80 man --warnings -l "$3" >"$work/page" 2>"$work/warnings"
+  local wide
+  wide=$(iconv -f UTF-8 -t UTF-32LE "$work/page" | od -An -v -tu4 -w4 |
+    awk '$1 == 10 { if (n > 80) w++; n = 0; next } { n++ } END { print w + 0 }')
   if [[ -s $work/warnings ]]; then
-    fail "$1: man warns:"
-    cat "$work/warnings"
-  elif ! grep -q 'КОДЫ ЗАВЕРШЕНИЯ' "$work/page"; then
-    fail "$1: the rendered page has no section КОДЫ ЗАВЕРШЕНИЯ"
+    fail "$1 under $2: man warns:"
+    head -20 "$work/warnings"
+  elif ((wide)); then
+    fail "$1 under $2: $wide lines wider than 80 columns"
+  elif ! grep -q "^$4" "$work/page"; then
+    fail "$1 under $2: the rendered page has no section $4"
   else
-    ok "$1 renders without a warning"
+    ok "$1 renders under $2 without a warning, within 80 columns"
   fi
+}
+# Both languages of the page, as a package or the installed tree holds them.
+renders_both() {
+  renders "$1 English page" C "$2/man1/sweep.1$3" 'EXIT STATUS'
+  renders "$1 English page" C.UTF-8 "$2/man1/sweep.1$3" 'EXIT STATUS'
+  renders "$1 Russian page" ru_RU.UTF-8 "$2/ru/man1/sweep.1$3" 'КОД ВЫХОДА'
 }
 
 # stripped NAME NM FILE: the program carries no symbol table.
@@ -98,18 +114,19 @@ gzipped() {
 # the examples, and the messages for three inputs that the manual quotes.
 program_lines() {
   local program=$1 input
-  echo "$example" | "$program" | iconv -f CP1251 -t UTF-8
+  echo "$example" | LC_ALL=ru_RU.CP1251 "$program" | iconv -f CP1251 -t UTF-8
   for input in 0 '6 0 6 0,5' '6 0'; do
-    echo "$input" | "$program" 2>&1 >/dev/null | iconv -f CP1251 -t UTF-8
+    echo "$input" | LC_ALL=ru_RU.CP1251 "$program" 2>&1 >/dev/null | iconv -f CP1251 -t UTF-8
   done
 }
-# shows NAME TEXT PROGRAM: each line PROGRAM writes is a line of TEXT.
+# shows NAME TEXT PROGRAM: each line PROGRAM writes is in TEXT. The pages break
+# lines too long for them, so runs of white space are compared as one.
 shows() {
   local line missing=0
-  sed 's/\r$//; s/^ *//; s/ *$//' "$2" >"$work/text"
+  tr -s ' \r\n' '   ' <"$2" >"$work/text"
   while IFS= read -r line; do
-    line=${line% }
-    if ! grep -qxF -- "$line" "$work/text"; then
+    line=$(tr -s ' ' <<<"${line% }")
+    if ! grep -qF -- "$line" "$work/text"; then
       fail "$1 does not show the program's line: $line"
       missing=1
     fi
@@ -150,10 +167,16 @@ else
   dpkg-deb -c "$deb" | awk '{print $6}' >"$work/deb.list"
   for path in ./usr/bin/sweep ./usr/share/man/man1/sweep.1.gz ./usr/share/man/ru/man1/sweep.1.gz \
     ./usr/share/doc/sweep/copyright ./usr/share/doc/sweep/changelog.gz \
-    ./usr/share/doc/sweep/README.md "./usr/share/doc/sweep/$guide"; do
+    ./usr/share/doc/sweep/README.md.gz; do
     grep -qxF "$path" "$work/deb.list" || fail "the package does not hold $path"
   done
-  ok "the package holds the program, both manual pages, copyright, changelog, README and guide"
+  ok "the package holds the program, both manual pages, copyright, changelog and README"
+  # The guide is for Windows users: it comes in the zip only.
+  if grep -q 'Руководство' "$work/deb.list"; then
+    fail "the package holds the Windows guide"
+  else
+    ok "the package holds no Windows guide"
+  fi
 
   declare -A field=([Package]=sweep [Version]=$version [Architecture]=amd64 [Section]=math)
   for name in "${!field[@]}"; do
@@ -165,37 +188,90 @@ else
     fail "the description has no Russian part"
   ok "control fields: $(dpkg-deb -f "$deb" Depends)"
 
-  lintian --fail-on error "$deb" >"$work/lintian" 2>&1
+  lintian -I --fail-on error "$deb" >"$work/lintian" 2>&1
   lintian_status=$?
   grep -v 'running with root privileges' "$work/lintian"
   if ((lintian_status != 0)) || grep -q '^E:' "$work/lintian"; then
     fail "lintian reports an error (status $lintian_status)"
+  elif grep -q 'hardening' "$work/lintian"; then
+    fail "lintian reports a hardening tag"
   else
-    ok "lintian: no error, $(grep -c '^W:' "$work/lintian") warnings"
+    ok "lintian -I: no error, no hardening tag, $(grep -c '^[WI]:' "$work/lintian") warnings and notes"
   fi
+
+  # The program is built with what dpkg-buildflags gives a Debian package, but
+  # for its choice of optimisation and debugging information.
+  for variable in CPPFLAGS CXXFLAGS; do
+    for flag in $(dpkg-buildflags --get "$variable"); do
+      [[ $flag == -O* || $flag == -g || $flag == -ffile-prefix-map=* ]] && continue
+      grep '"command"' "$linux_build/compile_commands.json" | grep -qvF -- " $flag " &&
+        fail "a source of the Linux build is compiled without $flag"
+    done
+  done
+  for flag in $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS); do
+    grep -qF -- "${flag#-Wl,}" "$linux_build/CMakeFiles/sweep.dir/link.txt" ||
+      fail "the program is linked without $flag"
+  done
+  ok "compiled and linked with the hardening of dpkg-buildflags"
 
   dpkg-deb -x "$deb" "$work/deb"
   program=$work/deb/usr/bin/sweep
   runs "the packaged program" "$work/example.linux" "$example" "$program"
   runs "the packaged program" "$work/exponent.linux" "$exponent_example" "$program"
   stripped "the packaged program" nm "$program"
+  nm -D "$program" >"$work/dynamic"
+  if ! grep -q ' U __stack_chk_fail' "$work/dynamic"; then
+    fail "the packaged program has no stack protector"
+  else
+    ok "the packaged program calls __stack_chk_fail; fortified (_chk) libc calls: $(grep -v __stack_chk_fail "$work/dynamic" | grep -c '_chk@')"
+  fi
   for page in man1 ru/man1; do
     gzipped "the packaged $page/sweep.1.gz" "$work/deb/usr/share/man/$page/sweep.1.gz"
   done
   gzipped "the packaged changelog.gz" "$work/deb/usr/share/doc/sweep/changelog.gz"
-  cmp -s "$work/deb/usr/share/man/man1/sweep.1.gz" "$work/deb/usr/share/man/ru/man1/sweep.1.gz" ||
-    fail "the default and the Russian manual page differ"
-  renders "the packaged manual page" "$work/deb/usr/share/man/ru/man1/sweep.1.gz"
-  shows "the packaged manual page" "$work/page" "$program"
+  gzipped "the packaged README.md.gz" "$work/deb/usr/share/doc/sweep/README.md.gz"
+  # Debian policy 12.3: documents over 4 KiB are compressed; copyright never is.
+  while IFS= read -r file; do
+    fail "the package holds $file uncompressed"
+  done < <(find "$work/deb/usr/share/doc" -type f -size +4k ! -name '*.gz' ! -name copyright)
+  ok "no document over 4 KiB is uncompressed"
+  cmp -s <(zcat "$work/deb/usr/share/man/man1/sweep.1.gz") doc/sweep.1 &&
+    cmp -s <(zcat "$work/deb/usr/share/man/ru/man1/sweep.1.gz") doc/ru/sweep.1 ||
+    fail "the packaged manual pages are not the English doc/sweep.1 and the Russian doc/ru/sweep.1"
+  renders_both "the packaged" "$work/deb/usr/share/man" .gz
+  shows "the packaged Russian page" "$work/page" "$program"
   # man sweep finds the Russian page under a Russian locale, the default one otherwise.
   for locale in ru_RU.UTF-8:ru/man1 C.UTF-8:man1; do
     found=$(LC_ALL=${locale%%:*} MANPATH=$work/deb/usr/share/man man -w sweep 2>&1)
     [[ $found == "$work/deb/usr/share/man/${locale#*:}/sweep.1.gz" ]] ||
       fail "under ${locale%%:*}, man sweep finds: $found"
   done
-  ok "man sweep finds the page under either locale"
-  notepad_text "the packaged guide" "$work/deb/usr/share/doc/sweep/$guide"
-  shows "the packaged guide" "$work/deb/usr/share/doc/sweep/$guide" "$program"
+  ok "man sweep finds the page of the locale's language"
+fi
+
+# The command line: the help within 80 columns, the version, a bad option, and
+# the texts in UTF-8 under a UTF-8 locale. Set SWEEP_CHECK_OPTIONS=1 for them
+# once the program takes options and writes the locale's character set.
+if [[ ${SWEEP_CHECK_OPTIONS:-0} == 1 && -n ${program:-} ]]; then
+  echo "== the command line of the packaged program"
+  LC_ALL=ru_RU.UTF-8 "$program" --help </dev/null >"$work/help" 2>"$work/err"
+  status=$?
+  wide=$(iconv -f UTF-8 -t UTF-32LE "$work/help" 2>/dev/null | od -An -v -tu4 -w4 |
+    awk '$1 == 10 { if (n > 80) w++; n = 0; next } { n++ } END { print w + 0 }')
+  if ((status != 0)) || [[ -s $work/err || ! -s $work/help ]] || ((wide)); then
+    fail "--help: status $status, $wide lines over 80 columns, $(wc -c <"$work/err") bytes on standard error"
+  else
+    ok "--help: status 0, every line within 80 columns"
+  fi
+  [[ $("$program" --version </dev/null | head -1) == "sweep $version" ]] &&
+    ok "--version: sweep $version" || fail "--version does not begin with sweep $version"
+  "$program" --foo </dev/null >"$work/out" 2>/dev/null
+  status=$?
+  ((status == 2)) && [[ ! -s $work/out ]] && ok "--foo: status 2, nothing on standard output" ||
+    fail "--foo: status $status"
+  echo "$example" | LC_ALL=C.UTF-8 "$program" >"$work/out" 2>/dev/null
+  grep -qF 'Значения y, удовлетворяющие условию:' "$work/out" &&
+    ok "under C.UTF-8 a pipe gets UTF-8" || fail "under C.UTF-8 a pipe does not get UTF-8"
 fi
 
 echo "== cmake --install $linux_build"
@@ -203,13 +279,13 @@ if ! cmake --install "$linux_build" --prefix "$work/installed" >"$work/install.l
   fail "cmake --install failed"
   cat "$work/install.log"
 else
-  for path in bin/sweep share/man/man1/sweep.1 share/man/ru/man1/sweep.1 \
-    share/doc/sweep/README.md "share/doc/sweep/$guide"; do
+  for path in bin/sweep share/man/man1/sweep.1 share/man/ru/man1/sweep.1 share/doc/sweep/README.md; do
     [[ -f $work/installed/$path ]] || fail "the installed tree lacks $path"
   done
-  ok "the installed tree holds the program, both manual pages, README and guide"
+  [[ -e $work/installed/share/doc/sweep/$guide ]] && fail "the installed tree holds the Windows guide"
+  ok "the installed tree holds the program, both manual pages and README"
   runs "the installed program" "$work/example.linux" "$example" "$work/installed/bin/sweep"
-  renders "the installed manual page" "$work/installed/share/man/ru/man1/sweep.1"
+  renders_both "the installed" "$work/installed/share/man" ""
 fi
 
 echo "== $zip"
@@ -247,18 +323,25 @@ else
   unzip -q "$zip" -d "$work/zip"
   exe=$work/zip/$folder/sweep.exe
   # On a pipe, the command processor's pause writes its prompt at the end.
-  sh cmake/wine-run.sh cmd /c pause </dev/null >"$work/pause" 2>/dev/null
+  # Under the locale the program runs in: wine's command processor speaks its language.
+  LC_ALL=ru_RU.CP1251 sh cmake/wine-run.sh cmd /c pause </dev/null >"$work/pause" 2>/dev/null
   cat "$work/pause" >>"$work/example.windows"
   cat "$work/pause" >>"$work/exponent.windows"
   runs "the unzipped sweep.exe" "$work/example.windows" "$example" sh cmake/wine-run.sh "$exe"
   runs "the unzipped sweep.exe" "$work/exponent.windows" "$exponent_example" sh cmake/wine-run.sh "$exe"
   stripped "the unzipped sweep.exe" i686-w64-mingw32-nm "$exe"
-  notepad_text "the unzipped guide" "$work/zip/$folder/$guide"
-  if [[ -f $work/deb/usr/share/doc/sweep/$guide ]]; then
-    cmp -s "$work/zip/$folder/$guide" "$work/deb/usr/share/doc/sweep/$guide" &&
-      ok "the guide is the same in the zip and the package" ||
-      fail "the guide in the zip differs from the one in the package"
+  # GetTickCount64 is Vista's: the header names Windows 6.0 as the oldest.
+  i686-w64-mingw32-objdump -p "$exe" >"$work/pe"
+  if grep -q 'GetTickCount64' "$work/pe" &&
+    [[ $(grep -cxE 'Major(OSystem|Subsystem)Version.6|Minor(OSystem|Subsystem)Version.0' "$work/pe") == 4 ]]; then
+    ok "the unzipped sweep.exe imports GetTickCount64 and asks for Windows 6.0 (Vista)"
+  else
+    fail "the unzipped sweep.exe does not say it needs Windows 6.0: $(grep -E 'Version|GetTickCount' "$work/pe" | tr -s '\t\n' '  ')"
   fi
+  notepad_text "the unzipped guide" "$work/zip/$folder/$guide"
+  shows "the unzipped guide" "$work/zip/$folder/$guide" "${program:-$linux_build/sweep}"
+  grep -qF 'sweep.exe < задача.txt > ответ.txt' "$work/zip/$folder/$guide" && grep -q 'Vista' "$work/zip/$folder/$guide" ||
+    fail "the unzipped guide lacks its Windows section"
 fi
 
 if ((failures)); then
