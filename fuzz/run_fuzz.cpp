@@ -88,7 +88,7 @@ Outcome expected(std::string_view input) {
       if (k == 1) o.x1 = v;
       if (k == 2) o.xn = v;
     } else {
-      return stop_at(o, k, comma ? "не число; дробную часть отделяйте точкой: " : "не число");
+      return stop_at(o, k, comma ? "не число; дробную часть отделяйте точкой" : "не число");
     }
   }
   return o;
