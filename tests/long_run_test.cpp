@@ -184,9 +184,10 @@ class OnTerminal {
     return true;
   }
 
-  // Everything until the program's side of the terminal closes.
+  // Everything until the program's side of the terminal closes: the end of a
+  // run of some seconds, many more under a sanitizer.
   void read_to_end() {
-    read_until([](std::string_view) { return false; }, Clock::now() + kRunLimit);
+    read_until([](std::string_view) { return false; }, Clock::now() + 120s);
   }
 
   // Waits for the first whole progress line.
