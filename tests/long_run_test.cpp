@@ -299,6 +299,20 @@ std::vector<int> percentages(std::string_view shown) {
 
 constexpr std::string_view kListsNothingQuickly = "200000000 1 0 0 1 0 0 0 1 1 1\n";
 
+// Reads a run to its end, which must be exit 0 with the screen as the run found
+// it, no row but the first ever written. Returns the seconds the run took.
+double expect_clean_end(OnTerminal& run) {
+  run.read_to_end();
+  const double seconds = run.seconds();
+  const std::optional<int> status = run.child->wait_until(Clock::now() + kRunLimit);
+  EXPECT_TRUE(status);
+  if (status) EXPECT_EQ(how_ended(*status), "exit 0");
+  const auto screen = screen_after(run.shown, run.columns);
+  EXPECT_TRUE(blank(screen)) << joined(screen);
+  EXPECT_EQ(screen.size(), 1u) << joined(screen);
+  return seconds;
+}
+
 // A foreground run with standard output in a file or a device other than a
 // terminal shows how far it is, at most ten times a second, and erases that
 // line before it ends, leaving the screen as it found it.
@@ -306,14 +320,7 @@ TEST(ProgressLine, IsShownAndErasedWhenTheOutputGoesToAFileOrDevice) {
   for (const Out out : {Out::null_device, Out::file}) {
     SCOPED_TRACE(static_cast<int>(out));
     OnTerminal run({.input = kListsNothingQuickly, .out = out});
-    run.read_to_end();
-    const double seconds = run.seconds();
-    const std::optional<int> status = run.child->wait_until(Clock::now() + kRunLimit);
-    ASSERT_TRUE(status);
-    EXPECT_EQ(how_ended(*status), "exit 0");
-    const auto screen = screen_after(run.shown, run.columns);
-    EXPECT_TRUE(blank(screen)) << joined(screen);
-    EXPECT_EQ(screen.size(), 1u) << joined(screen);
+    const double seconds = expect_clean_end(run);
     const std::vector<int> lines = percentages(run.shown);
     for (std::size_t i = 1; i < lines.size(); ++i)
       EXPECT_GT(lines[i], lines[i - 1]) << run.shown;
@@ -375,14 +382,7 @@ TEST(ProgressLine, FitsANarrowWindowOrIsNotShown) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.columns);
     OnTerminal run({.input = kListsNothingQuickly, .columns = c.columns});
-    run.read_to_end();
-    const double seconds = run.seconds();
-    const std::optional<int> status = run.child->wait_until(Clock::now() + kRunLimit);
-    ASSERT_TRUE(status);
-    EXPECT_EQ(how_ended(*status), "exit 0");
-    const auto screen = screen_after(run.shown, run.columns);
-    EXPECT_EQ(screen.size(), 1u) << joined(screen);
-    EXPECT_TRUE(blank(screen)) << joined(screen);
+    const double seconds = expect_clean_end(run);
     if (seconds < 1.5) {
       std::cout << "the run took only " << seconds << " s: what it shows is not checked\n";
       continue;
@@ -456,12 +456,7 @@ TEST(ProgressLine, ASignalIgnoredAtStartStaysIgnored) {
   OnTerminal run({.input = kListsNothingQuickly, .ignored_signal = SIGTERM});
   ASSERT_TRUE(run.read_first_line()) << "no progress line: " << run.shown;
   ASSERT_EQ(::kill(run.program, SIGTERM), 0);
-  run.read_to_end();
-  const std::optional<int> status = run.child->wait_until(Clock::now() + kRunLimit);
-  ASSERT_TRUE(status);
-  EXPECT_EQ(how_ended(*status), "exit 0");
-  const auto screen = screen_after(run.shown, run.columns);
-  EXPECT_TRUE(blank(screen)) << joined(screen);
+  expect_clean_end(run);
 }
 
 }  // namespace
