@@ -23,12 +23,31 @@ namespace {
 using sweep::fuzz::check;
 using sweep::testing::cp1251;
 
+// The run the rules are held against: on one thread.
+const sweep::pipeline::Settings kOneThread{.workers = 0};
+
 // The host's memory holds the storage of a solve of this many steps and no more,
 // so every run stays quick; an N whose storage is larger is refused as too
 // large for the memory.
 constexpr std::int64_t kMaxN = 100'000;
 const std::uint64_t kMemory =
-    sweep::pipeline::Pipeline::bytes_for(static_cast<std::int32_t>(kMaxN));
+    sweep::pipeline::Pipeline::bytes_for(static_cast<std::int32_t>(kMaxN), kOneThread);
+
+// The same solve on threads, laid out by the bytes after the last value read,
+// which the run itself never reads: 1 to 4 workers, segments of 4 to 259
+// nodes, pieces of 1 to 64 values, a threshold of 0 to 15 steps. No bytes
+// there: one worker, the smallest segments and pieces.
+sweep::pipeline::Settings threaded(std::string_view rest) {
+  const auto byte = [rest](std::size_t i) {
+    return i < rest.size() ? static_cast<unsigned char>(rest[i]) : 0u;
+  };
+  sweep::pipeline::Settings s;
+  s.workers = 1 + static_cast<int>(byte(0) % 4);
+  s.segment = 4 + byte(1);
+  s.chunk = 1 + byte(2) % 64;
+  s.threshold = byte(3) % 16;
+  return s;
+}
 
 // What the run must do: stop at value `failed` with a message that goes on
 // from `prefix` to contain `fault`, or (failed == 11) list values between x1 and xn.
@@ -71,7 +90,7 @@ Outcome expected(std::string_view input) {
         o.N = sweep::fuzz::whole_value(t);
         if (o.N < 1 || o.N > 2147483647) return stop_at(o, k, "должно быть от 1 до 2147483647");
         const std::uint64_t bytes =
-            sweep::pipeline::Pipeline::bytes_for(static_cast<std::int32_t>(o.N));
+            sweep::pipeline::Pipeline::bytes_for(static_cast<std::int32_t>(o.N), kOneThread);
         if (bytes > kMemory) {
           const std::uint64_t mebibytes = (bytes + (1u << 20) - 1) >> 20;
           return stop_at(
@@ -88,7 +107,7 @@ Outcome expected(std::string_view input) {
       if (k == 1) o.x1 = v;
       if (k == 2) o.xn = v;
     } else {
-      return stop_at(o, k, comma ? "не число; дробную часть отделяйте точкой: " : "не число");
+      return stop_at(o, k, comma ? "не число; дробную часть отделяйте точкой" : "не число");
     }
   }
   return o;
@@ -167,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sweep::testing::FakeHost host(lines);
   host.memory = kMemory;
 
-  const int status = sweep::run(host);
+  const int status = sweep::run(host, kOneThread);
 
   static const std::vector<std::string> kPrompts = [] {
     std::vector<std::string> first;  // first[k]: the first k prompts
@@ -196,6 +215,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(err.empty(), "nothing on the error stream after a good run");
     check(out.starts_with(kDialogue), "six prompts and the header");
     check_listing(std::string_view(out).substr(kDialogue.size()), o);
+
+    // On threads: the same bytes.
+    sweep::testing::FakeHost on_threads(lines);
+    const int threaded_status = sweep::run(on_threads, threaded(input.substr(o.last_end)));
+    check(threaded_status == status && on_threads.out() == out && on_threads.err() == err,
+          "a run on threads gives what a run on one thread gives");
     return 0;
   }
   check(status == 1, "status 1 after bad or missing input");

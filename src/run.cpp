@@ -80,8 +80,7 @@ int run(host::Host& host, const pipeline::Settings& settings) {
     console::write_header(out);
     // A long run says how far it is on a terminal's error stream, and erases
     // that before anything else is written there.
-    pipeline::Progress progress(host.shows_progress() ? &host.errors() : nullptr,
-                                settings.progress);
+    pipeline::Progress progress(host.progress_line(), settings.progress);
     listed = solve->run(p, out, host.output(), host.exponent_digits(), progress);
     progress.finish();
   }

@@ -5,17 +5,25 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "cp1251.hpp"
 #include "posix_process.hpp"
@@ -108,61 +116,349 @@ TEST(LongRun, OutputThatCannotBeWrittenEndsItAtOnce) {
   EXPECT_EQ(run.read_all(run.err.read), cp1251("sweep: ошибка записи в стандартный вывод\n"));
 }
 
-// With standard error on a terminal and standard output elsewhere, a run of a
-// few seconds shows how far it is on the terminal, at most ten times a second,
-// and erases that line before it ends.
-TEST(LongRun, ShowsHowFarItIsOnATerminalAndErasesIt) {
-  int master = -1, slave = -1;
-  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  Fd terminal(master), slave_end(slave);
-  ::fcntl(master, F_SETFD, FD_CLOEXEC);
-  ::fcntl(slave, F_SETFD, FD_CLOEXEC);
-  Fd null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
-  Pipe in = make_pipe();
-  const Clock::time_point started = Clock::now();
-  Child child(start(environment("C.UTF-8"), in.read.get(), null.get(), slave, Session::shared));
-  in.read.reset();
-  slave_end.reset();
-  null.reset();
-  constexpr std::string_view kInput = "200000000 1 0 0 1 0 0 0 1 1 1\n";
-  ASSERT_EQ(::write(in.write.get(), kInput.data(), kInput.size()),
-            static_cast<ssize_t>(kInput.size()));
-  in.write.reset();
+// On a terminal ------------------------------------------------------------
 
-  // Until the program ends and its side of the terminal closes.
+// Where standard output goes while standard error is a pseudo-terminal.
+enum class Out { null_device, file, pipe, socket };
+
+// A long run with standard error on a pseudo-terminal `columns` wide (0: a
+// width not known) that is the controlling terminal of the program's session,
+// standard input a pipe that holds the input.
+class OnTerminal {
+ public:
+  struct Setup {
+    std::string_view input = kListsNothing;
+    Out out = Out::null_device;
+    Session session = Session::own_terminal;
+    unsigned short columns = 0;
+    bool tostop = false;  // the terminal stops a background job that writes to it
+    int ignored_signal = 0;
+  };
+
+  explicit OnTerminal(const Setup& setup) : columns(setup.columns) {
+    winsize size{};
+    size.ws_col = setup.columns;
+    size.ws_row = 24;
+    int master = -1, slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0)
+      throw std::runtime_error("openpty failed");
+    master_ = Fd(master);
+    Fd slave_end(slave);
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+    if (setup.tostop) {
+      termios mode{};
+      ::tcgetattr(slave, &mode);
+      mode.c_lflag |= TOSTOP;
+      ::tcsetattr(slave, TCSANOW, &mode);
+    }
+    Fd out = output(setup.out);
+    Pipe in = make_pipe();
+    child.emplace(start(environment("C.UTF-8"), in.read.get(), out.get(), slave, setup.session,
+                        {.ignored_signal = setup.ignored_signal}, &program));
+    started = Clock::now();
+    in.read.reset();
+    if (::write(in.write.get(), setup.input.data(), setup.input.size()) !=
+        static_cast<ssize_t>(setup.input.size()))
+      throw std::runtime_error("the input was not written");
+  }
+
+  // Reads what the terminal shows until done(shown) holds, the program's side
+  // of it closes, or the deadline passes. Returns whether done holds.
+  template <class Done>
+  bool read_until(Done done, Clock::time_point deadline) {
+    while (!done(std::string_view(shown))) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd p{master_.get(), POLLIN, 0};
+      const int ready = ::poll(&p, 1, static_cast<int>(left));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) return false;
+      char chunk[4096];
+      const ssize_t n = ::read(master_.get(), chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return done(std::string_view(shown));
+      shown.append(chunk, static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+
+  // Everything until the program's side of the terminal closes: the end of a
+  // run of some seconds, many more under a sanitizer.
+  void read_to_end() {
+    read_until([](std::string_view) { return false; }, Clock::now() + 120s);
+  }
+
+  // Waits for the first whole progress line.
+  bool read_first_line() {
+    return read_until([](std::string_view s) { return s.find(" %") != std::string_view::npos; },
+                      Clock::now() + kRunLimit);
+  }
+
+  void type(std::string_view keys) {
+    ASSERT_EQ(::write(master_.get(), keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  double seconds() const { return std::chrono::duration<double>(Clock::now() - started).count(); }
+
+  const unsigned short columns;
   std::string shown;
-  for (;;) {
-    pollfd p{terminal.get(), POLLIN, 0};
-    if (::poll(&p, 1, 60000) <= 0) break;
-    char chunk[4096];
-    const ssize_t n = ::read(terminal.get(), chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    shown.append(chunk, static_cast<std::size_t>(n));
-  }
-  const std::optional<int> status = child.wait_until(Clock::now() + kRunLimit);
-  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  ASSERT_TRUE(status);
-  EXPECT_EQ(how_ended(*status), "exit 0");
+  pid_t program = -1;
+  std::optional<Child> child;
+  Clock::time_point started;
 
-  const std::string line = "\rВычислено: ";  // in UTF-8, the terminal's encoding
-  int lines = 0, last = -1;
-  std::size_t at = 0;
-  while ((at = shown.find(line, at)) != std::string::npos) {
-    at += line.size();
-    const int percent = std::stoi(shown.substr(at));
-    EXPECT_GT(percent, last) << shown;
-    last = percent;
-    ++lines;
+ private:
+  Fd output(Out out) {
+    switch (out) {
+      case Out::null_device:
+        return Fd(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+      case Out::file: {
+        char name[] = "/tmp/sweep-output-XXXXXX";
+        Fd file(::mkostemp(name, O_CLOEXEC));
+        ::unlink(name);
+        return file;
+      }
+      case Out::pipe: {
+        Pipe p = make_pipe();
+        reader_ = std::move(p.read);  // kept open, and not read: nothing is listed
+        return std::move(p.write);
+      }
+      case Out::socket: {
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+          throw std::runtime_error("socketpair failed");
+        reader_ = Fd(fds[0]);
+        return Fd(fds[1]);
+      }
+    }
+    return Fd();
   }
-  if (seconds < 1.5) GTEST_SKIP() << "the run took only " << seconds << " s";
-  EXPECT_GE(lines, 2) << shown;
-  EXPECT_LE(lines, 10 * seconds + 1) << shown;
-  // Erased: the last line overwritten with spaces, and the cursor back at its start.
-  const std::size_t erased = shown.rfind('\r', shown.size() - 2);
-  ASSERT_NE(erased, std::string::npos);
-  EXPECT_EQ(shown.substr(erased + 1), std::string(shown.size() - erased - 2, ' ') + "\r") << shown;
-  EXPECT_GT(shown.size() - erased, 10u);
+
+  Fd master_, reader_;
+};
+
+// What a terminal `columns` wide (0: 80) shows after `bytes`, UTF-8: its rows,
+// each a row of characters. "\r" goes to the start of the row, "\n" down one;
+// a character written past the last column goes to the start of the next row,
+// as xterm has it.
+std::vector<std::vector<std::string>> screen_after(std::string_view bytes, std::size_t columns) {
+  if (columns == 0) columns = 80;
+  std::vector<std::vector<std::string>> rows(1);
+  std::size_t row = 0, column = 0;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::string c(bytes.substr(i, n));
+    i += n;
+    if (c == "\r") {
+      column = 0;
+      continue;
+    }
+    if (c == "\n" || column == columns) {
+      ++row;
+      if (column == columns) column = 0;
+      if (rows.size() == row) rows.emplace_back();
+      if (c == "\n") continue;
+    }
+    std::vector<std::string>& cells = rows[row];
+    if (cells.size() <= column) cells.resize(column + 1, " ");
+    cells[column++] = c;
+  }
+  return rows;
+}
+
+bool blank(const std::vector<std::vector<std::string>>& rows) {
+  for (const auto& cells : rows)
+    for (const std::string& c : cells)
+      if (c != " ") return false;
+  return true;
+}
+
+std::string joined(const std::vector<std::vector<std::string>>& rows) {
+  std::string text;
+  for (const auto& cells : rows) {
+    for (const std::string& c : cells)
+      text += c;
+    text += "|\n";
+  }
+  return text;
+}
+
+// The percentages of the progress lines shown, in order.
+std::vector<int> percentages(std::string_view shown) {
+  std::vector<int> found;
+  for (std::size_t at = 0; (at = shown.find(" %", at)) != std::string_view::npos; at += 2) {
+    std::size_t digits = at;
+    while (digits > 0 && shown[digits - 1] >= '0' && shown[digits - 1] <= '9')
+      --digits;
+    found.push_back(std::stoi(std::string(shown.substr(digits, at - digits))));
+  }
+  return found;
+}
+
+constexpr std::string_view kListsNothingQuickly = "200000000 1 0 0 1 0 0 0 1 1 1\n";
+
+// Reads a run to its end, which must be exit 0 with the screen as the run found
+// it, no row but the first ever written. Returns the seconds the run took.
+double expect_clean_end(OnTerminal& run) {
+  run.read_to_end();
+  const double seconds = run.seconds();
+  const std::optional<int> status = run.child->wait_until(Clock::now() + kRunLimit);
+  EXPECT_TRUE(status);
+  if (status) {
+    EXPECT_EQ(how_ended(*status), "exit 0");
+  }
+  const auto screen = screen_after(run.shown, run.columns);
+  EXPECT_TRUE(blank(screen)) << joined(screen);
+  EXPECT_EQ(screen.size(), 1u) << joined(screen);
+  return seconds;
+}
+
+// A foreground run with standard output in a file or a device other than a
+// terminal shows how far it is, at most ten times a second, and erases that
+// line before it ends, leaving the screen as it found it.
+TEST(ProgressLine, IsShownAndErasedWhenTheOutputGoesToAFileOrDevice) {
+  for (const Out out : {Out::null_device, Out::file}) {
+    SCOPED_TRACE(static_cast<int>(out));
+    OnTerminal run({.input = kListsNothingQuickly, .out = out});
+    const double seconds = expect_clean_end(run);
+    const std::vector<int> lines = percentages(run.shown);
+    for (std::size_t i = 1; i < lines.size(); ++i)
+      EXPECT_GT(lines[i], lines[i - 1]) << run.shown;
+    if (seconds < 1.5) GTEST_SKIP() << "the run took only " << seconds << " s";
+    EXPECT_GE(lines.size(), 2u) << run.shown;
+    EXPECT_LE(static_cast<double>(lines.size()), 10 * seconds + 1) << run.shown;
+    EXPECT_NE(run.shown.find("\rВычислено: "), std::string::npos) << run.shown;
+  }
+}
+
+// The state letter of a process, as /proc shows it: 'S' sleeping, 'T' stopped.
+char process_state(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t name_end = line.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < line.size() ? line[name_end + 2] : '?';
+}
+
+// Where the line would spoil the terminal it shows nothing: the reader of a
+// pipe or a socket may write to the same terminal, and a background job would
+// write over what is typed at the shell (and, with tostop, be stopped for it).
+TEST(ProgressLine, IsNotShownWhereItWouldSpoilTheTerminal) {
+  const struct {
+    const char* where;
+    Out out;
+    Session session;
+    bool tostop;
+  } cases[] = {
+      {"output to a pipe", Out::pipe, Session::own_terminal, false},
+      {"output to a socket", Out::socket, Session::own_terminal, false},
+      {"a background job", Out::null_device, Session::background, false},
+      {"a background job under tostop", Out::null_device, Session::background, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    OnTerminal run({.out = c.out, .session = c.session, .tostop = c.tostop});
+    // Well past the second after which a line would appear.
+    run.read_until([](std::string_view) { return false; }, run.started + 2s);
+    EXPECT_FALSE(run.child->poll()) << "the run ended early";
+    EXPECT_NE(process_state(run.program), 'T') << "the run was stopped";
+    EXPECT_EQ(run.shown, "");
+  }
+}
+
+// A window too narrow for the line gets the percentage alone, or nothing where
+// that does not fit either: no line wraps, and nothing is left behind.
+TEST(ProgressLine, FitsANarrowWindowOrIsNotShown) {
+  enum class Shows { words, percentage, nothing };
+  const struct {
+    unsigned short columns;
+    Shows shows;
+  } cases[] = {
+      {17, Shows::words},  // "Вычислено: 100 %" and a column to spare
+      {16, Shows::percentage},
+      {6, Shows::percentage},
+      {5, Shows::nothing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.columns);
+    OnTerminal run({.input = kListsNothingQuickly, .columns = c.columns});
+    const double seconds = expect_clean_end(run);
+    if (seconds < 1.5) {
+      std::cout << "the run took only " << seconds << " s: what it shows is not checked\n";
+      continue;
+    }
+    const bool worded = run.shown.find("Вычислено") != std::string::npos;
+    EXPECT_EQ(worded, c.shows == Shows::words) << run.shown;
+    EXPECT_EQ(percentages(run.shown).empty(), c.shows == Shows::nothing) << run.shown;
+  }
+}
+
+// The program's threads but the first, from /proc.
+std::vector<pid_t> other_threads(pid_t pid) {
+  std::vector<pid_t> threads;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(tasks, error)) {
+    const pid_t tid = std::stoi(entry.path().filename().string());
+    if (tid != pid) threads.push_back(tid);
+  }
+  return threads;
+}
+
+// Sends sig (0: types Ctrl+C) once the line is on screen, to the process or, when
+// `thread`, to one of its threads other than the first; the run then ends by
+// that signal, the line erased.
+void expect_erased_at(int sig, bool thread) {
+  OnTerminal run({});
+  ASSERT_TRUE(run.read_first_line()) << "no progress line: " << run.shown;
+  if (sig == 0) {
+    run.type("\x03");
+    sig = SIGINT;
+  } else if (thread) {
+    const std::vector<pid_t> threads = other_threads(run.program);
+    if (threads.empty()) GTEST_SKIP() << "the run started no thread on this machine";
+    ASSERT_EQ(::syscall(SYS_tgkill, run.program, threads.back(), sig), 0);
+  } else {
+    ASSERT_EQ(::kill(run.program, sig), 0);
+  }
+  const std::optional<int> status = run.child->wait_until(Clock::now() + kRunLimit);
+  ASSERT_TRUE(status) << "the run did not end";
+  EXPECT_EQ(how_ended(*status), "signal " + std::to_string(sig));
+  run.read_to_end();
+  // The terminal's own echo of a typed Ctrl+C is no part of the line.
+  for (std::size_t at; (at = run.shown.find("^C")) != std::string::npos;)
+    run.shown.erase(at, 2);
+  const auto screen = screen_after(run.shown, run.columns);
+  EXPECT_TRUE(blank(screen)) << joined(screen);
+}
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+TEST(ProgressLine, IsErasedWhenASignalEndsTheRun) {
+  for (const int sig : kEndingSignals) {
+    SCOPED_TRACE(sig);
+    expect_erased_at(sig, false);
+  }
+  SCOPED_TRACE("Ctrl+C typed");
+  expect_erased_at(0, false);
+}
+
+// Whichever thread takes the signal.
+TEST(ProgressLine, IsErasedWhenAWorkerThreadTakesTheSignal) {
+  for (const int sig : kEndingSignals) {
+    SCOPED_TRACE(sig);
+    expect_erased_at(sig, true);
+  }
+}
+
+// A signal the program was started with ignored stays ignored while the line is shown.
+TEST(ProgressLine, ASignalIgnoredAtStartStaysIgnored) {
+  OnTerminal run({.input = kListsNothingQuickly, .ignored_signal = SIGTERM});
+  ASSERT_TRUE(run.read_first_line()) << "no progress line: " << run.shown;
+  ASSERT_EQ(::kill(run.program, SIGTERM), 0);
+  expect_clean_end(run);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "cp1251.hpp"
 #include "fake_host.hpp"
@@ -160,6 +161,79 @@ TEST(Progress, IsShownRewrittenAndErased) {
     EXPECT_EQ(last, 100);
     EXPECT_EQ(err, "\r" + std::string(line.size() - 1 + 3 + 2, ' ') + "\r");
   }
+}
+
+// The lines a run showed, in order, and what was written after the last of them.
+struct Shown {
+  std::vector<std::string> lines;
+  std::string after;
+};
+
+Shown lines_shown(std::string err) {
+  Shown shown;
+  while (err.starts_with("\r") && err.find_first_not_of(' ', 1) != err.find('\r', 1)) {
+    const std::size_t end = err.find('\r', 1);
+    shown.lines.push_back(err.substr(1, end == std::string::npos ? end : end - 1));
+    err.erase(0, end == std::string::npos ? err.size() : end);
+  }
+  shown.after = err;
+  return shown;
+}
+
+// At each rewrite the line takes the form that fits the window then: the words
+// and the percentage, the percentage alone, or nothing, the line shown before
+// then erased.
+TEST(Progress, FitsTheWindowAtEachRewrite) {
+  const std::string words = cp1251("Вычислено: ");
+  const struct {
+    std::vector<std::size_t> widths;  // at each look, the last from then on
+    std::string forms;                // of the lines shown in turn, w: words, p: percentage alone
+    std::size_t lines;                // shown; 0: many
+  } cases[] = {
+      {{79}, "w", 0}, {{16}, "w", 0}, {{15}, "p", 0},        {{5}, "p", 0},
+      {{4}, "", 0},   {{0}, "", 0},   {{79, 79, 4}, "w", 2}, {{79, 5}, "wp", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.forms + " at " + std::to_string(c.widths.back()));
+    pipeline::Settings settings = one_thread();
+    settings.progress = {.after = 0s, .every = 0s};
+    FakeHost host("50000 -1e9 1e9 1 1 0 0.1 0 0 0 1\n");
+    host.progress = true;
+    host.line.widths = c.widths;
+    EXPECT_EQ(run(host, settings), 0);
+    const Shown shown = lines_shown(host.err());
+    std::string forms;
+    for (const std::string& line : shown.lines) {
+      const bool worded = line.starts_with(words);
+      const std::string percent = worded ? line.substr(words.size()) : line;
+      EXPECT_TRUE(percent.ends_with(" %") && percent.size() <= 5 &&
+                  percent.find_first_not_of("0123456789") == percent.size() - 2)
+          << line;
+      if (forms.empty() || forms.back() != (worded ? 'w' : 'p')) forms += worded ? 'w' : 'p';
+    }
+    EXPECT_EQ(forms, c.forms) << host.err();
+    if (c.lines > 0) {
+      EXPECT_EQ(shown.lines.size(), c.lines);
+    } else if (!c.forms.empty()) {
+      EXPECT_GT(shown.lines.size(), 2u);
+    }
+    // Erased once, at the end or where the line no longer fits; nothing after.
+    const std::size_t last = shown.lines.empty() ? 0 : shown.lines.back().size();
+    EXPECT_EQ(shown.after, last == 0 ? "" : "\r" + std::string(last, ' ') + "\r");
+  }
+}
+
+// A terminal that takes nothing of a line is given no more.
+TEST(Progress, StopsWhenTheTerminalTakesNothing) {
+  pipeline::Settings settings = one_thread();
+  settings.progress = {.after = 0s, .every = 0s};
+  FakeHost host("50000 -1e9 1e9 1 1 0 0.1 0 0 0 1\n");
+  host.progress = true;
+  host.line.fail_from = 2;
+  EXPECT_EQ(run(host, settings), 0);
+  EXPECT_EQ(host.line.shows, 3);
+  EXPECT_EQ(host.line.erases, 0);
+  EXPECT_EQ(lines_shown(host.err()).lines.size(), 2u);
 }
 
 TEST(Progress, IsErasedBeforeAMessage) {

@@ -53,12 +53,13 @@ class Child {
 };
 
 // How the program is started on a terminal: on one it shares with the runner;
-// leading a new session with `in` as its controlling terminal, as in a login;
-// or as a shell with job control runs it: a session leader that owns the
-// terminal starts it in a process group of its own, in the foreground, and
-// waits for it, ending as it ended. Only such a job can be stopped: the stop
-// signals are discarded for a session leader's group, which no one controls.
-enum class Session { shared, own_terminal, job };
+// leading a new session whose controlling terminal is the first of in, err and
+// out that is a terminal, as in a login; or as a shell with job control runs
+// it: a session leader that owns that terminal starts it in a process group of
+// its own, in the foreground (job) or not (background), and waits for it,
+// ending as it ended. Only such a job can be stopped: the stop signals are
+// discarded for a session leader's group, which no one controls.
+enum class Session { shared, own_terminal, job, background };
 
 // What the program starts with: limits on its address space (large allocations
 // fail) and on its stack (deep calls fail), a signal it starts ignoring, and its

@@ -144,30 +144,33 @@ pid_t start(std::vector<std::string> env, int in, int out, int err, Session sess
     argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  const bool job_control = session == Session::job || session == Session::background;
+  const int terminal = ::isatty(in) ? in : ::isatty(err) ? err : out;
   int report[2] = {-1, -1};  // the job's leader tells the program's pid through it
-  if (session == Session::job && pipe2(report, O_CLOEXEC) != 0)
-    throw std::runtime_error("pipe2 failed");
+  if (job_control && pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     // Only async-signal-safe calls from here on.
-    if (session != Session::shared && (::setsid() < 0 || ::ioctl(in, TIOCSCTTY, 0) != 0))
+    if (session != Session::shared && (::setsid() < 0 || ::ioctl(terminal, TIOCSCTTY, 0) != 0))
       ::_exit(126);
-    if (session != Session::job) become_program(argv.data(), envp.data(), in, out, err, conditions);
+    if (!job_control) become_program(argv.data(), envp.data(), in, out, err, conditions);
     const pid_t job = ::fork();
     if (job < 0) ::_exit(126);
     if (job == 0) {
       // A group of its own, put in the foreground as a shell does, which the
-      // terminal allows only to a group that does not mind SIGTTOU.
+      // terminal allows only to a group that does not mind SIGTTOU; a
+      // background job leaves the leader's group there.
       std::signal(SIGTTOU, SIG_IGN);
-      if (::setpgid(0, 0) != 0 || ::tcsetpgrp(in, ::getpgrp()) != 0) ::_exit(126);
+      if (::setpgid(0, 0) != 0) ::_exit(126);
+      if (session == Session::job && ::tcsetpgrp(terminal, ::getpgrp()) != 0) ::_exit(126);
       become_program(argv.data(), envp.data(), in, out, err, conditions);
     }
     if (::write(report[1], &job, sizeof job) != sizeof job) ::_exit(126);
     lead_job(job);
   }
   if (program) *program = pid;
-  if (session == Session::job) {
+  if (job_control) {
     ::close(report[1]);
     pid_t job = -1;
     const ssize_t n = ::read(report[0], &job, sizeof job);

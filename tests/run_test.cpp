@@ -214,12 +214,34 @@ TEST(Run, NumeralsOfAnyLength) {
   FakeHost comma("6 0," + zeros + "5\n");
   expect_failure(comma, 1,
                  "левая граница отрезка: «0," + std::string(38, '0') +
-                     "…» — не число; дробную часть отделяйте точкой: 0." + std::string(38, '0') +
-                     "…");
+                     "…» — не число; дробную часть отделяйте точкой");
   FakeHost fraction(zeros + "6.5\n");
   expect_failure(fraction, 0,
                  "число узлов: «" + std::string(40, '0') +
                      "…» — не целое число: нужны цифры без точки и показателя степени");
+}
+
+// The hint gives the value as it should have been typed, whole, where the quote
+// shows all of it; a value too long for that gets the hint alone, never a value
+// cut short.
+TEST(Run, DecimalCommaHintGivesTheWholeValueOrNone) {
+  const std::string forty = "-1," + std::string(34, '5') + "e-3";  // 40 bytes
+  const std::string hint = " — не число; дробную часть отделяйте точкой";
+  const struct {
+    std::string typed, said;
+  } cases[] = {
+      {"0,5", "«0,5»" + hint + ": 0.5"},
+      {",5", "«,5»" + hint + ": .5"},
+      {forty, "«" + forty + "»" + hint + ": -1." + std::string(34, '5') + "e-3"},
+      {forty + "1", "«" + forty + "…»" + hint},
+      {"1," + std::string(500, '1'), "«1," + std::string(38, '1') + "…»" + hint},
+  };
+  ASSERT_EQ(forty.size(), 40u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    FakeHost host("6 0 " + c.typed + "\n");
+    expect_failure(host, 2, "правая граница отрезка: " + c.said);
+  }
 }
 
 TEST(Run, ALongTokenIsQuotedShort) {

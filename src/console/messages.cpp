@@ -14,8 +14,8 @@ namespace {
 // Typed text made safe to show on one line: each byte that would not show as
 // itself (a control byte, an invisible one) becomes "?", and a long token is
 // cut, so no input can move the cursor, hide in the quote or flood the message.
+constexpr std::size_t kShown = 40;  // bytes of a quote, at most
 std::string shown(std::string text) {
-  constexpr std::size_t kShown = 40;
   for (char& c : text)
     if (!format::shows_as_itself(static_cast<unsigned char>(c))) c = '?';
   if (text.size() > kShown) {
@@ -71,9 +71,12 @@ void write_message(io::Writer& err, const InputError& e, host::Host& host) {
     err.put(typed);
     err.put(text::kCloseQuote);
     err.put(fault_text(e.fault));
-    if (e.fault == InputFault::decimal_comma) {  // the value as it should have been typed
+    if (e.fault == InputFault::decimal_comma && typed.size() <= kShown) {
+      // The value as it should have been typed, where the quote shows all of
+      // it: a value cut short would be no value at all.
       std::string fixed = typed;
       if (const std::size_t comma = fixed.find(','); comma != std::string::npos) fixed[comma] = '.';
+      err.put(": ");
       err.put(fixed);
     } else if (e.fault == InputFault::no_memory) {
       char digits[24];

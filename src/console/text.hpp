@@ -117,7 +117,7 @@ inline constexpr Cp1251Text kOpenQuote{u8"«"};
 inline constexpr Cp1251Text kCloseQuote{u8"» — "};
 inline constexpr Cp1251Text kEllipsis{u8"…"};
 inline constexpr Cp1251Text kNotANumber{u8"не число"};
-inline constexpr Cp1251Text kDecimalComma{u8"не число; дробную часть отделяйте точкой: "};
+inline constexpr Cp1251Text kDecimalComma{u8"не число; дробную часть отделяйте точкой"};
 inline constexpr Cp1251Text kNotWhole{
     u8"не целое число: нужны цифры без точки и показателя степени"};
 inline constexpr Cp1251Text kCountRange{u8"должно быть от 1 до 2147483647"};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -8,6 +9,27 @@
 #include "io/stream.hpp"
 
 namespace sweep::host {
+
+// One line on a terminal, rewritten in place, that says how far a long run is.
+// It is written only while the process may write there without disturbing
+// anything else (on Linux: in the terminal's foreground), and erased, too, when
+// a signal ends the run while it is on screen.
+class ProgressLine {
+ public:
+  // Columns a line may take now without wrapping.
+  virtual std::size_t width() = 0;
+
+  // Shows `text`, Windows-1251 bytes of one column each, in place of the line
+  // shown before. Returns false when the terminal took nothing: then nothing
+  // more is to be shown.
+  virtual bool show(std::string_view text) = 0;
+
+  // Erases the line, if one is shown. Returns false when that could not be written.
+  virtual bool erase() = 0;
+
+ protected:
+  ~ProgressLine() = default;
+};
 
 // What differs from one host to another: the locale, the console's streams, their
 // encoding and number format, the memory there is, and the wait for a key at the end.
@@ -26,9 +48,10 @@ class Host {
   // scientific notation: 2 as in "1e+06", or 3 as in "1e+006".
   virtual int exponent_digits() = 0;
 
-  // Whether a long run should show how far it is on the error stream: when that
-  // is a terminal someone watches and the output goes elsewhere.
-  virtual bool shows_progress() { return false; }
+  // Where a long run shows how far it is: a line on the terminal of the error
+  // stream, when someone watches it there and the output goes elsewhere, or
+  // nothing. The same line each call.
+  virtual ProgressLine* progress_line() { return nullptr; }
 
   // Whether a block of this many bytes can be had without endangering the run.
   virtual bool memory_holds(std::uint64_t bytes) = 0;

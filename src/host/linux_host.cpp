@@ -1,12 +1,12 @@
 #include "host/linux_host.hpp"
 
 #include <langinfo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
 
 #include "format/windows1251.hpp"
-#include "host/linux_terminal.hpp"
 
 namespace sweep::host {
 
@@ -29,8 +29,12 @@ void LinuxHost::set_locale() {
   typed_in_ = from_console_ ? Typed::other : Typed::utf8;
 }
 
-bool LinuxHost::shows_progress() {
-  return isatty(STDERR_FILENO) && !isatty(STDOUT_FILENO);
+ProgressLine* LinuxHost::progress_line() {
+  struct stat out {};
+  if (!isatty(STDERR_FILENO) || isatty(STDOUT_FILENO) || fstat(STDOUT_FILENO, &out) != 0 ||
+      S_ISFIFO(out.st_mode) || S_ISSOCK(out.st_mode))
+    return nullptr;
+  return &line_;
 }
 
 bool LinuxHost::memory_holds(std::uint64_t bytes) {

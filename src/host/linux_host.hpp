@@ -3,6 +3,7 @@
 #include "host/host.hpp"
 #include "host/linux_charset.hpp"
 #include "host/linux_streams.hpp"
+#include "host/linux_terminal.hpp"
 
 namespace sweep::host {
 
@@ -11,6 +12,9 @@ namespace sweep::host {
 //   Encoding: a terminal gets the texts in its locale's character set (UTF-8 when
 //     that set holds no Cyrillic); files and pipes get the Windows-1251 bytes.
 //     Typed bytes are taken to be in that same set, wherever they come from.
+//   Progress: on the terminal of standard error, when standard output goes to a
+//     file or a device other than a terminal: not to a pipe or a socket, whose
+//     reader may well write to the same terminal.
 //   Pause: with a terminal on standard input, the prompt and a wait for one key.
 class LinuxHost final : public Host {
  public:
@@ -23,7 +27,7 @@ class LinuxHost final : public Host {
   io::Output& output() override { return out_; }
   io::Output& errors() override { return err_; }
   int exponent_digits() override { return 2; }
-  bool shows_progress() override;
+  ProgressLine* progress_line() override;
   bool memory_holds(std::uint64_t bytes) override;
   std::string typed_text(std::string_view typed) override;
   bool pause(std::string_view prompt, io::Output& out) override;
@@ -32,6 +36,7 @@ class LinuxHost final : public Host {
   FdInput in_;
   FdOutput out_{1};
   FdOutput err_{2};
+  TerminalLine line_{err_};
   // What typed bytes are in: the Windows-1251 of the texts, UTF-8, or another set,
   // which from_console_ converts to UTF-8.
   enum class Typed { windows1251, utf8, other };

@@ -1,23 +1,163 @@
 #include "host/linux_terminal.hpp"
 
+#include "host/line_bytes.hpp"
 #include "host/linux_streams.hpp"
 
 #include <poll.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 
 namespace sweep::host {
 
-bool in_foreground() {
-  return tcgetpgrp(STDIN_FILENO) == getpgrp();
+bool in_foreground(int fd) {
+  return tcgetpgrp(fd) == getpgrp();
 }
 
 namespace {
+
+// Ends the process by sig's default action, from within sig's handler: sig is
+// held back until the handler returns, and then delivered.
+void end_by(int sig) {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(sig, &default_action, nullptr);
+  raise(sig);
+}
+
+// The progress line -------------------------------------------------------
+
+// The line's state, which its handler shares (see the header for the design).
+constexpr std::array<int, 3> kEnding{SIGINT, SIGTERM, SIGHUP};
+volatile std::sig_atomic_t line_columns = 0;  // of the line on screen; 0: none
+pthread_t line_owner;                         // the thread that writes the line
+bool line_handled = false;                    // the handlers below are set
+std::array<struct sigaction, kEnding.size()> line_previous{};
+std::array<bool, kEnding.size()> line_replaced{};
+
+sigset_t line_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int sig : kEnding)
+    sigaddset(&set, sig);
+  sigaddset(&set, SIGTTOU);
+  return set;
+}
+
+// The ending signals and SIGTTOU held back in this thread while it lives.
+class Held {
+ public:
+  Held() {
+    const sigset_t held = line_signals();
+    pthread_sigmask(SIG_BLOCK, &held, &mask_);
+  }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  ~Held() { pthread_sigmask(SIG_SETMASK, &mask_, nullptr); }
+
+ private:
+  sigset_t mask_{};
+};
+
+// The line erased, straight on standard error: ASCII is the same in every
+// character set a terminal takes. Async-signal-safe.
+bool write_blank(std::size_t columns) {
+  const LineBytes blank = blank_line(columns);
+  const char* at = blank.bytes.data();
+  std::size_t left = blank.size;
+  while (left > 0) {
+    const ssize_t n = ::write(STDERR_FILENO, at, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void on_ending_with_line(int sig) {
+  const int saved_errno = errno;
+  if (pthread_equal(pthread_self(), line_owner) == 0) {
+    pthread_kill(line_owner, sig);  // taken there once the line is whole
+    errno = saved_errno;
+    return;
+  }
+  if (line_columns > 0 && in_foreground(STDERR_FILENO))
+    write_blank(static_cast<std::size_t>(line_columns));
+  line_columns = 0;
+  end_by(sig);
+}
+
+// Sets the ending signals' handler (on) or gives them back their actions.
+void handle_ending(bool on) {
+  if (line_handled == on) return;
+  for (std::size_t i = 0; i < kEnding.size(); ++i) {
+    const int sig = kEnding[i];
+    if (!on) {
+      if (line_replaced[i]) sigaction(sig, &line_previous[i], nullptr);
+      continue;
+    }
+    line_replaced[i] = false;
+    if (sigaction(sig, nullptr, &line_previous[i]) != 0) continue;
+    if ((line_previous[i].sa_flags & SA_SIGINFO) == 0 && line_previous[i].sa_handler == SIG_IGN)
+      continue;  // ignored from the start: it stays so
+    struct sigaction action {};
+    action.sa_handler = on_ending_with_line;
+    action.sa_mask = line_signals();
+    line_replaced[i] = sigaction(sig, &action, nullptr) == 0;
+  }
+  line_handled = on;
+}
+
+}  // namespace
+
+TerminalLine::TerminalLine(FdOutput& err) : err_(err) {
+  line_owner = pthread_self();
+}
+
+std::size_t TerminalLine::width() {
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 79;
+  return std::size_t{size.ws_col} - 1;
+}
+
+bool TerminalLine::show(std::string_view text) {
+  const Held held;
+  if (failed_) return false;
+  if (!in_foreground(STDERR_FILENO)) return true;  // perhaps later, back in the foreground
+  // Over the line before, and as far as it went when it was longer.
+  const LineBytes line = over_line(text, static_cast<std::size_t>(line_columns));
+  handle_ending(true);
+  if (!err_.write(line.view())) {
+    failed_ = true;
+    line_columns = 0;
+    handle_ending(false);
+    return false;
+  }
+  line_columns = static_cast<std::sig_atomic_t>(std::min(text.size(), kLongestLine));
+  return true;
+}
+
+bool TerminalLine::erase() {
+  const Held held;
+  bool erased = true;
+  if (line_columns > 0 && in_foreground(STDERR_FILENO))
+    erased = write_blank(static_cast<std::size_t>(line_columns));
+  line_columns = 0;
+  handle_ending(false);
+  return erased;
+}
+
+namespace {
+
+// The wait for a key ------------------------------------------------------
 
 // The pause and its signal handlers share these. The handlers make only
 // async-signal-safe calls, and keep errno as they found it.
@@ -28,18 +168,14 @@ std::array<struct sigaction, NSIG> previous{};  // the actions the pause replace
 std::array<bool, NSIG> replaced{};
 
 void set_mode(const termios& mode, int when) {
-  if (pausing != 0 && in_foreground()) tcsetattr(STDIN_FILENO, when, &mode);
+  if (pausing != 0 && in_foreground(STDIN_FILENO)) tcsetattr(STDIN_FILENO, when, &mode);
 }
 
 // A signal whose default action ends the process: the user's mode first, then
 // that action, so the process ends as the signal says.
 void on_ending(int sig) {
   set_mode(user_mode, TCSANOW);
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  sigaction(sig, &default_action, nullptr);
-  raise(sig);  // blocked here; delivered when the handler returns
+  end_by(sig);
 }
 
 // Ctrl+Z, or the terminal read or set from the background: the user's mode
@@ -135,7 +271,7 @@ void wait_for_key() {
   }
 
   pthread_sigmask(SIG_BLOCK, &handled, nullptr);
-  if (raw && in_foreground()) {
+  if (raw && in_foreground(STDIN_FILENO)) {
     tcflush(STDIN_FILENO, TCIFLUSH);  // the rest of a key that sends several bytes
     tcsetattr(STDIN_FILENO, TCSANOW, &user_mode);
   }

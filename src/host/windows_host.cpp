@@ -15,10 +15,12 @@
 #include <cstdlib>
 #include <cwchar>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <utility>
 
 #include "format/windows1251.hpp"
+#include "host/line_bytes.hpp"
 
 namespace sweep::host {
 
@@ -119,8 +121,63 @@ void WindowsHost::set_locale() {
   std::setlocale(LC_ALL, "Russian");  // NOLINT(concurrency-mt-unsafe): once, before any thread
 }
 
-bool WindowsHost::shows_progress() {
-  return console_of(2) != nullptr && console_of(1) == nullptr;
+ProgressLine* WindowsHost::progress_line() {
+  return console_of(2) != nullptr && console_of(1) == nullptr ? &line_ : nullptr;
+}
+
+namespace {
+
+// The line and its lock, for the control handler.
+std::mutex line_lock;
+ConsoleLine* handled_line = nullptr;
+
+// Ctrl+C, Ctrl+Break, the window closed: the line erased, then the next
+// handler, the system's, ends the process.
+BOOL WINAPI on_control(DWORD) {
+  if (handled_line != nullptr) handled_line->end();
+  return FALSE;
+}
+
+}  // namespace
+
+std::size_t ConsoleLine::width() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  const HANDLE console = console_of(2);
+  if (console == nullptr || !GetConsoleScreenBufferInfo(console, &info)) return 79;
+  const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+  return columns > 1 ? static_cast<std::size_t>(columns - 1) : 0;
+}
+
+bool ConsoleLine::show(std::string_view text) {
+  const std::lock_guard lock(line_lock);
+  if (ended_) return false;
+  if (!handled_) {
+    handled_line = this;
+    handled_ = SetConsoleCtrlHandler(on_control, TRUE) != 0;
+  }
+  const LineBytes line = over_line(text, columns_);
+  columns_ = std::min(text.size(), kLongestLine);
+  return err_.write(line.view());
+}
+
+bool ConsoleLine::erase() {
+  const std::lock_guard lock(line_lock);
+  if (handled_) SetConsoleCtrlHandler(on_control, FALSE);
+  handled_ = false;
+  return erase_locked();
+}
+
+void ConsoleLine::end() {
+  const std::lock_guard lock(line_lock);
+  erase_locked();
+  ended_ = true;
+}
+
+bool ConsoleLine::erase_locked() {
+  if (columns_ == 0) return true;
+  const LineBytes blank = blank_line(columns_);
+  columns_ = 0;
+  return err_.write(blank.view());
 }
 
 bool WindowsHost::memory_holds(std::uint64_t bytes) {

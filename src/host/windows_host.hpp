@@ -7,6 +7,26 @@
 
 namespace sweep::host {
 
+// The progress line on a console, written by one thread; the console's control handler,
+// which runs on a thread of its own, erases it under the same lock.
+class ConsoleLine final : public ProgressLine {
+ public:
+  explicit ConsoleLine(io::Output& err) : err_(err) {}
+  std::size_t width() override;
+  bool show(std::string_view text) override;
+  bool erase() override;
+  // What the control handler does: erases the line, and no more is shown.
+  void end();
+
+ private:
+  bool erase_locked();
+
+  io::Output& err_;
+  std::size_t columns_ = 0;  // of the line on screen; 0: none
+  bool handled_ = false;     // the control handler is set
+  bool ended_ = false;
+};
+
 // The console of a Windows host: the C runtime's descriptors 0, 1 and 2.
 //   Locale: "Russian".
 //   Encoding: a console window gets the texts through its wide-character
@@ -18,6 +38,9 @@ namespace sweep::host {
 //   Numbers: at least three exponent digits, as the host's own streams write them.
 //   Arguments: from the wide command line, so that each keeps every character
 //     whatever the system's code page, as UTF-8; "/" begins an option as well as "-".
+//   Progress: on the console of standard error when standard output is not a
+//     console, fitted to the console window's width; Ctrl+C, Ctrl+Break and the
+//     window's closing erase it before the process ends.
 //   Pause: the command processor's "pause", always.
 class WindowsHost final : public Host {
  public:
@@ -30,7 +53,7 @@ class WindowsHost final : public Host {
   io::Output& output() override { return out_; }
   io::Output& errors() override { return err_; }
   int exponent_digits() override { return 3; }
-  bool shows_progress() override;
+  ProgressLine* progress_line() override;
   bool memory_holds(std::uint64_t bytes) override;
   std::string typed_text(std::string_view typed) override;
   std::span<const char* const> arguments(std::span<const char* const> argv) override;
@@ -71,6 +94,7 @@ class WindowsHost final : public Host {
   std::vector<std::string> arguments_;
   std::vector<const char*> argument_pointers_;
   bool utf8_arguments_ = false;  // else they are main's, in the system's code page
+  ConsoleLine line_{err_};
 };
 
 }  // namespace sweep::host

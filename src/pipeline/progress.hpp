@@ -1,10 +1,9 @@
 #pragma once
 
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
 
-#include "io/stream.hpp"
+#include "host/host.hpp"
 
 namespace sweep::pipeline {
 
@@ -14,22 +13,23 @@ struct ProgressTiming {
   std::chrono::steady_clock::duration every = std::chrono::milliseconds(100);
 };
 
-// How far a long solve is, as one line on a terminal: "Вычислено: 37 %",
-// rewritten in place. It appears only once the solve has taken `after`, is
+// How far a long solve is, as one line on a terminal: "Вычислено: 37 %", or
+// "37 %" alone where the window is too narrow for that, or nothing where it is
+// too narrow for either. It appears only once the solve has taken `after`, is
 // rewritten at most once an `every`, and is erased by finish(), before anything
-// else is written there. Made with no Output, it shows nothing.
+// else is written there. Made with no line, it shows nothing.
 class Progress {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit Progress(io::Output* shown_on = nullptr, ProgressTiming timing = {});
+  explicit Progress(host::ProgressLine* line = nullptr, ProgressTiming timing = {});
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
   ~Progress() { finish(); }
 
   // done of total steps of work are done; cheap when nothing is to be shown.
   void at(std::uint64_t done, std::uint64_t total) {
-    if (out_ == nullptr) return;
+    if (line_ == nullptr) return;
     const Clock::time_point now = Clock::now();
     if (now >= next_) show(done, total, now);
   }
@@ -40,10 +40,9 @@ class Progress {
  private:
   void show(std::uint64_t done, std::uint64_t total, Clock::time_point now);
 
-  io::Output* out_;
+  host::ProgressLine* line_;
   Clock::duration every_;
   Clock::time_point next_;
-  std::size_t shown_ = 0;  // characters of the line on screen; 0: none
   int percent_ = -1;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -12,6 +13,40 @@
 #include "recorder.hpp"
 
 namespace sweep::testing {
+
+// A progress line on a console in memory: each line shown goes to `err` as "\r"
+// and its text, an erase as "\r", spaces over the line and "\r". The window is
+// widths[k] columns wide at the k-th look at it (the last width from then on).
+struct FakeLine final : host::ProgressLine {
+  explicit FakeLine(Recorder& e) : err(e) {}
+  std::size_t width() override {
+    const std::size_t w = widths[std::min(looks, widths.size() - 1)];
+    ++looks;
+    return w;
+  }
+  bool show(std::string_view text) override {
+    const bool fails = fail_from >= 0 && shows >= fail_from;
+    ++shows;
+    if (fails) return false;
+    shown = text.size();
+    std::string line(1, '\r');
+    line += text;
+    return err.write(line);
+  }
+  bool erase() override {
+    ++erases;
+    if (shown == 0) return true;
+    const std::string blank = "\r" + std::string(shown, ' ') + "\r";
+    shown = 0;
+    return err.write(blank);
+  }
+  Recorder& err;
+  std::vector<std::size_t> widths{79};
+  std::size_t looks = 0;
+  int shows = 0, erases = 0;
+  int fail_from = -1;     // the show that the terminal takes nothing of, and every later one
+  std::size_t shown = 0;  // columns on screen
+};
 
 // A console in memory. Input comes in the given chunks, one per read, as a
 // terminal hands over one line at a time; a read after the last chunk is taken
@@ -28,7 +63,7 @@ class FakeHost final : public host::Host {
   io::Output& output() override { return out_; }
   io::Output& errors() override { return err_; }
   int exponent_digits() override { return exponent_width; }
-  bool shows_progress() override { return progress; }
+  host::ProgressLine* progress_line() override { return progress ? &line : nullptr; }
   bool memory_holds(std::uint64_t bytes) override { return bytes <= memory; }
   bool slash_options() override { return slash; }
   std::string typed_text(std::string_view typed) override { return std::string(typed); }
@@ -51,7 +86,7 @@ class FakeHost final : public host::Host {
   void fail_output_from(int n) { out_.fail_from = n; }
 
   std::uint64_t memory = std::numeric_limits<std::uint64_t>::max();
-  bool progress = false;  // whether a long run shows how far it is on err
+  bool progress = false;  // whether a long run shows how far it is, on line
   bool slash = false;     // whether "/" begins an option
   int exponent_width = 2;
   int locale_calls = 0;
@@ -84,6 +119,9 @@ class FakeHost final : public host::Host {
 
   Recorder out_, err_;
   Source in_;
+
+ public:
+  FakeLine line{err_};
 };
 
 }  // namespace sweep::testing
