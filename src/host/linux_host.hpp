@@ -10,7 +10,8 @@ namespace sweep::host {
 //   Locale: the user's, from the environment (setlocale(LC_ALL, "")).
 //   Encoding: a terminal gets the texts in its locale's character set (UTF-8 when
 //     that set holds no Cyrillic); files and pipes get the Windows-1251 bytes.
-//     Typed bytes are taken to be in that same set, wherever they come from.
+//     Typed bytes are taken to be in that same set, wherever they come from,
+//     or UTF-8 when the input begins with a UTF-8 byte-order mark.
 //   Pause: with a terminal on standard input, the prompt and a wait for one key.
 class LinuxHost final : public Host {
  public:
@@ -25,6 +26,8 @@ class LinuxHost final : public Host {
   int exponent_digits() override { return 2; }
   bool shows_progress() override;
   bool memory_holds(std::uint64_t bytes) override;
+  bool interactive_input() override;
+  void input_began(bool utf8_marked) override;
   std::string typed_text(std::string_view typed) override;
   bool pause(std::string_view prompt, io::Output& out) override;
 

@@ -11,7 +11,8 @@ namespace sweep::host {
 //   Encoding: a console window gets the texts through its wide-character
 //     interface, whatever its code page, and is read through it; files and pipes
 //     get the Windows-1251 bytes, with the runtime's text mode turning each line
-//     break into CR LF, and what comes from them is taken as Windows-1251.
+//     break into CR LF, and what comes from them is taken as Windows-1251
+//     (as UTF-8 after a UTF-8 byte-order mark at the start).
 //   Ctrl+Z ends the input, typed at a console or in a file or pipe, as the
 //     runtime's text mode has it.
 //   Numbers: at least three exponent digits, as the host's own streams write them.
@@ -29,6 +30,8 @@ class WindowsHost final : public Host {
   int exponent_digits() override { return 3; }
   bool shows_progress() override;
   bool memory_holds(std::uint64_t bytes) override;
+  bool interactive_input() override;
+  void input_began(bool utf8_marked) override;
   std::string typed_text(std::string_view typed) override;
   bool pause(std::string_view prompt, io::Output& out) override;
 
@@ -61,6 +64,7 @@ class WindowsHost final : public Host {
   FdInput in_;
   FdOutput out_{1};
   FdOutput err_{2};
+  bool typed_utf8_ = false;  // typed bytes are UTF-8, not Windows-1251
 };
 
 }  // namespace sweep::host
