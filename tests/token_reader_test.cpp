@@ -225,7 +225,9 @@ TEST(TokenReader, DropsTheRestOfATokensLine) {
     EXPECT_EQ(t, "x");
     EXPECT_EQ(r.drop_line(), c.read);
     EXPECT_EQ(in.reads, c.reads);
-    if (c.read) EXPECT_EQ(all_tokens(r), c.after);
+    if (c.read) {
+      EXPECT_EQ(all_tokens(r), c.after);
+    }
   }
 }
 
