@@ -19,8 +19,15 @@ namespace sweep::console {
 // the dialogue. The end of the input and a failed read end it everywhere.
 class Dialogue {
  public:
-  Dialogue(host::Host& host, io::Writer& out, io::Writer& err)
-      : host_(host), tokens_(host.input()), out_(out), err_(err) {}
+  // Where the dialogue writes: its prompts, and the messages of values asked
+  // for again.
+  struct Writers {
+    io::Writer& prompts;
+    io::Writer& messages;
+  };
+
+  Dialogue(host::Host& host, Writers to)
+      : host_(host), tokens_(host.input()), out_(to.prompts), err_(to.messages) {}
 
   // Asks for and reads N; checks only that it is a whole number from 1 up.
   std::optional<InputError> ask_count(solver::Problem& p);
