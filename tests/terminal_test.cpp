@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "cp1251.hpp"
@@ -108,6 +109,26 @@ TEST(PipedLocales, QuotesEachCharacterThatCannotBeShownAsQuestionMark) {
       EXPECT_EQ(r.ended, "exit 1");
       EXPECT_EQ(r.err, cp1251("sweep: число узлов: «" + std::string(c.shown) + "» — не число\n"));
     }
+  }
+}
+
+// Under a Windows-1251 locale typed bytes are Windows-1251, unless the input
+// begins with a UTF-8 byte-order mark: then all of it is UTF-8.
+TEST(PipedLocales, TypedBytesAreInTheLocalesSetOrInUtf8AfterAMark) {
+  if (!locale_installed("ru_RU.CP1251")) GTEST_SKIP() << "locale ru_RU.CP1251 is not installed";
+  const struct {
+    std::string typed, shown;
+  } cases[] = {
+      {"\xF8\xE5\xF1\xF2\xFC", "шесть"},
+      {"\xEF\xBB\xBF\u0448\u0435\u0441\u0442\u044C", "шесть"},
+      {"\xEF\xBB\xBF\xF8\xE5", "??"},  // Windows-1251 bytes are no UTF-8
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    const Outcome r =
+        run_program({.input = c.typed + " 0 6 0 1 0 0 0 1 1 1\n", .locale = "ru_RU.CP1251"});
+    EXPECT_EQ(r.ended, "exit 1");
+    EXPECT_EQ(r.err, cp1251("sweep: число узлов: «" + c.shown + "» — не число\n"));
   }
 }
 
@@ -365,6 +386,14 @@ std::string listed(std::string_view values) {
   return std::string(kHeader) + std::string(values) + std::string(kPause);
 }
 
+// The turns, then the rest of the worked example, a pair a line, to its listing.
+std::vector<Turn> with_the_rest(std::vector<Turn> turns) {
+  for (const auto& [k, typed] : {std::pair{2, "0 1\n"}, {3, "0 0\n"}, {4, "0 1\n"}, {5, "1 1\n"}})
+    turns.push_back({ask(static_cast<std::size_t>(k)), typed});
+  turns.push_back({listed("2.5\n0.75\n"), ""});
+  return turns;
+}
+
 class TerminalRetry : public ::testing::TestWithParam<Conversation>, protected Terminal {};
 
 // The whole screen, prompts, echo and messages in turn, is what it must be; the
@@ -398,28 +427,22 @@ INSTANTIATE_TEST_SUITE_P(
     Typos, TerminalRetry,
     ::testing::Values(
         Conversation{"FirstOfAPair",
-                     {{ask(0), "6\n"},
-                      {ask(1), "0,5 6\n"},
-                      {said("левая граница отрезка: «0,5» — не число; дробную часть отделяйте "
-                            "точкой: 0.5") +
-                           again(1),
-                       "0\n"},
-                      {"", "6\n"},  // the pair's second value, as its prompt asked
-                      {ask(2), "0 1\n"},
-                      {ask(3), "0 0\n"},
-                      {ask(4), "0 1\n"},
-                      {ask(5), "1 1\n"},
-                      {listed("2.5\n0.75\n"), ""}},
+                     with_the_rest({
+                         {ask(0), "6\n"},
+                         {ask(1), "0,5 6\n"},
+                         {said("левая граница отрезка: «0,5» — не число; дробную часть отделяйте "
+                               "точкой: 0.5") +
+                              again(1),
+                          "0\n"},
+                         {"", "6\n"},  // the pair's second value, as its prompt asked
+                     }),
                      0},
         Conversation{"SecondOfAPair",
-                     {{ask(0), "6\n"},
-                      {ask(1), "0 6x\n"},
-                      {said("правая граница отрезка: «6x» — не число") + again(2), "6\n"},
-                      {ask(2), "0 1\n"},
-                      {ask(3), "0 0\n"},
-                      {ask(4), "0 1\n"},
-                      {ask(5), "1 1\n"},
-                      {listed("2.5\n0.75\n"), ""}},
+                     with_the_rest({
+                         {ask(0), "6\n"},
+                         {ask(1), "0 6x\n"},
+                         {said("правая граница отрезка: «6x» — не число") + again(2), "6\n"},
+                     }),
                      0},
         Conversation{"NOutOfRange",
                      {{ask(0), "0\n"},
