@@ -31,7 +31,7 @@ int main() {
   host.set_locale();
   io::Writer out(host.output(), io::Writer::Buffer::listing);
   io::Writer err(host.errors(), io::Writer::Buffer::line);
-  console::Dialogue dialogue(host.input(), out);
+  console::Dialogue dialogue(host, {.prompts = out, .messages = err});
 
   solver::Problem p;
   std::optional<console::InputError> error = dialogue.ask_count(p);

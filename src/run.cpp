@@ -70,7 +70,7 @@ int run(host::Host& host, const pipeline::Settings& settings) {
   host.set_locale();
   io::Writer out(host.output(), io::Writer::Buffer::listing, host.exponent_digits());
   io::Writer err(host.errors(), io::Writer::Buffer::line);
-  console::Dialogue dialogue(host.input(), out);
+  console::Dialogue dialogue(host, {.prompts = out, .messages = err});
 
   solver::Problem p;
   std::optional<Pipeline> solve;

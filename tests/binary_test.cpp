@@ -82,7 +82,9 @@ TEST_P(PipedBadInput, FailsWithOneLineOnStderrAndNoValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, PipedBadInput,
-                         ::testing::Values("abc\n", "0\n", "6 0,5\n", "", "6 0 6 0 1 0 0 0 1 1\n"));
+                         ::testing::Values("abc\n", "0\n", "6 0,5\n", "", "6 0 6 0 1 0 0 0 1 1\n",
+                                           // no second try, though one follows
+                                           "6 x\n0 6 0 1 0 0 0 1 1 1\n"));
 
 // The solve keeps no table of N entries: a run whose eight tables would take
 // 1.8 GiB runs to the end within 1 GiB of address space (on a host that limits it).

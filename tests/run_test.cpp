@@ -14,6 +14,7 @@ namespace {
 
 using testing::cp1251;
 using testing::FakeHost;
+using testing::kAgain;
 using testing::kNames;
 using testing::prompts;
 using testing::prompts_before;
@@ -22,6 +23,24 @@ const std::string kFirst = "6 0 6 0 1 0 0 0 1 1 1\n";
 
 std::string listing(std::string_view lines) {
   return prompts(6) + cp1251(testing::kHeader) + std::string(lines);
+}
+
+// The prompts from the k-th on, as Windows-1251 bytes.
+std::string prompts_from(std::size_t k) {
+  return prompts(6).substr(prompts(k).size());
+}
+
+// The worked example's prompts from the k-th on, header and values.
+std::string worked_from(std::size_t k) {
+  return prompts_from(k) + cp1251(testing::kHeader) + "2.5\n0.75\n";
+}
+
+// The messages, each on its line, as Windows-1251 bytes.
+std::string messages(std::initializer_list<std::string> texts) {
+  std::string out;
+  for (const std::string& t : texts)
+    out += cp1251("sweep: " + t + "\n");
+  return out;
 }
 
 TEST(Run, FirstWorkedExampleByteForByte) {
@@ -171,6 +190,112 @@ TEST(Run, QuotesInputMarkedAsUtf8AsUtf8) {
       "\xEF\xBB\xBF"
       "6 0 шесть\xE2\x80\x8B\n");
   expect_failure(host, 2, "правая граница отрезка: «шесть?» — не число");
+}
+
+// At a terminal a value typed wrong is asked for again, alone: the values before
+// it stand, the rest of its line goes, and the dialogue goes on with the prompts
+// that follow. The rest here would change the listing or fail, were it taken.
+TEST(Retry, EachValueTypedWrongAtATerminalIsAskedForAgain) {
+  const std::string valid[] = {"6", "0", "6", "0", "1", "0", "0", "0", "1", "1", "1"};
+  for (std::size_t k = 0; k < 11; ++k) {
+    SCOPED_TRACE(k);
+    std::string before, rest;
+    for (std::size_t i = 0; i < 11; ++i)
+      (i < k ? before : rest) += valid[i] + " ";
+    FakeHost host(std::vector<std::string>{before + "x 9 y\n", rest + "\n"});
+    host.terminal = true;
+    EXPECT_EQ(run(host), 0);
+    EXPECT_EQ(host.out(),
+              prompts(prompts_before(k)) + cp1251(kAgain[k]) + worked_from(prompts_before(k)));
+    EXPECT_EQ(host.err(), messages({std::string(kNames[k]) + ": «x» — не число"}));
+    EXPECT_EQ(host.waits(), 0);
+    EXPECT_EQ(host.began_calls, 1);
+  }
+}
+
+TEST(Retry, AtATerminalAndElsewhere) {
+  const std::string worked = "0 6 0 1 0 0 0 1 1 1\n";
+  const struct {
+    const char* what;
+    bool terminal;
+    std::vector<std::string> lines;
+    std::string out, err;
+    int status;
+  } cases[] = {
+      {"N out of range, and not whole",
+       true,
+       {"0\n", "2147483648 6\n", "6.5\n", "6 " + worked},
+       prompts(1) + cp1251(kAgain[0]) + cp1251(kAgain[0]) + cp1251(kAgain[0]) + worked_from(1),
+       messages({"число узлов: «0» — должно быть от 1 до 2147483647",
+                 "число узлов: «2147483648» — должно быть от 1 до 2147483647",
+                 "число узлов: «6.5» — не целое число: нужны цифры без точки и показателя "
+                 "степени"}),
+       0},
+      {"several typos in a row",
+       true,
+       {"6 0 6\n", "a 1\n", "0,5 1\n", "1e999 1\n", "0 1 0 0 0 1 1 1\n"},
+       prompts(3) + cp1251(kAgain[3]) + cp1251(kAgain[3]) + cp1251(kAgain[3]) + worked_from(3),
+       messages({"первый коэффициент краевой функции A: «a» — не число",
+                 "первый коэффициент краевой функции A: «0,5» — не число; дробную часть "
+                 "отделяйте точкой: 0.5",
+                 "первый коэффициент краевой функции A: «1e999» — по модулю больше наибольшего "
+                 "числа double, 1.79769e+308"}),
+       0},
+      {"the input ends after a typo",
+       true,
+       {"6 0 x\n"},
+       prompts(2) + cp1251(kAgain[2]),
+       messages({"правая граница отрезка: «x» — не число",
+                 "ввод закончился, не введено значение: правая граница отрезка"}),
+       1},
+      {"the input ends within the line that is dropped",
+       true,
+       {"6 x 5"},
+       prompts(2) + cp1251(kAgain[1]),
+       messages({"левая граница отрезка: «x» — не число",
+                 "ввод закончился, не введено значение: левая граница отрезка"}),
+       1},
+      {"the dropped line is longer than what the reader holds",
+       true,
+       {"6 x" + std::string(200'000, ' ') + "9 y\n", worked},
+       prompts(2) + cp1251(kAgain[1]) + worked_from(2),
+       messages({"левая граница отрезка: «x» — не число"}),
+       0},
+      {"from a file or a pipe the first typo ends the run",
+       false,
+       {"6 x\n", worked},
+       prompts(2),
+       messages({"левая граница отрезка: «x» — не число"}),
+       1},
+      {"a typo of UTF-8 input, marked as such, is quoted as UTF-8",
+       true,
+       {"\xEF\xBB\xBF"
+        "шесть\n",
+        "6 " + worked},
+       prompts(1) + cp1251(kAgain[0]) + worked_from(1),
+       messages({"число узлов: «шесть» — не число"}),
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost host(c.lines);
+    host.terminal = c.terminal;
+    EXPECT_EQ(run(host), c.status);
+    EXPECT_EQ(host.out(), c.out);
+    EXPECT_EQ(host.err(), c.err);
+    EXPECT_EQ(host.began_calls, 1);  // the host is told once how the input began
+    EXPECT_EQ(host.pauses, 1);
+    EXPECT_EQ(host.err_at_pause, host.err().size());
+  }
+}
+
+// N that cannot be had in memory ends the run at a terminal too: a smaller N would
+// be another problem, not a typo's correction.
+TEST(Retry, NIsNotAskedForAgainWhenItsStorageCannotBeHad) {
+  FakeHost host(std::vector<std::string>{"1000\n", "6 0 6 0 1 0 0 0 1 1 1\n"});
+  host.terminal = true;
+  host.memory = pipeline::Pipeline::bytes_for(1000) - 1;
+  expect_failure(host, 0, "число узлов: «1000» — не хватает памяти для таблиц узлов: нужно 1 МиБ");
 }
 
 // The storage of a solve is small (checkpoints and a few segments' buffers),

@@ -112,6 +112,26 @@ TEST(PipedLocales, QuotesEachCharacterThatCannotBeShownAsQuestionMark) {
   }
 }
 
+// Under a Windows-1251 locale typed bytes are Windows-1251, unless the input
+// begins with a UTF-8 byte-order mark: then all of it is UTF-8.
+TEST(PipedLocales, TypedBytesAreInTheLocalesSetOrInUtf8AfterAMark) {
+  if (!locale_installed("ru_RU.CP1251")) GTEST_SKIP() << "locale ru_RU.CP1251 is not installed";
+  const struct {
+    std::string typed, shown;
+  } cases[] = {
+      {"\xF8\xE5\xF1\xF2\xFC", "шесть"},
+      {"\xEF\xBB\xBF\u0448\u0435\u0441\u0442\u044C", "шесть"},
+      {"\xEF\xBB\xBF\xF8\xE5", "??"},  // Windows-1251 bytes are no UTF-8
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    const Outcome r =
+        run_program({.input = c.typed + " 0 6 0 1 0 0 0 1 1 1\n", .locale = "ru_RU.CP1251"});
+    EXPECT_EQ(r.ended, "exit 1");
+    EXPECT_EQ(r.err, cp1251("sweep: число узлов: «" + c.shown + "» — не число\n"));
+  }
+}
+
 // On a terminal -----------------------------------------------------------
 
 bool same_mode(const termios& a, const termios& b) {
@@ -119,11 +139,12 @@ bool same_mode(const termios& a, const termios& b) {
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-// The worked example typed on a pseudo-terminal under a UTF-8 locale, up to the
-// pause, where the program waits for a key.
-class TerminalRun : public ::testing::Test {
+// The program on a pseudo-terminal of its own under a UTF-8 locale: what is
+// typed at it, and what the terminal shows.
+class Terminal {
  protected:
-  void SetUp() override {
+  // Starts the program; a failure is a fatal one of the test.
+  void start_program(Session session, Conditions conditions) {
     int master = -1, slave = -1;
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0) << std::strerror(errno);
     master_ = Fd(master);
@@ -132,27 +153,8 @@ class TerminalRun : public ::testing::Test {
     ::fcntl(slave, F_SETFD, FD_CLOEXEC);
     ASSERT_EQ(::tcgetattr(slave, &before_), 0);
     ASSERT_TRUE((before_.c_lflag & ICANON) && (before_.c_lflag & ECHO));
-
     child_.emplace(
-        start(environment("C.UTF-8"), slave, slave, slave, session_, conditions_, &program_));
-    type(kWorkedExample);
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(read_until([](std::string_view s) { return contains(s, kPause); }))
-        << "no pause prompt; the terminal showed:\n"
-        << seen_;
-
-    // The texts came in UTF-8. Everything typed was echoed before the last prompt.
-    const std::string shown = without_cr(seen_);
-    EXPECT_TRUE(contains(shown, kAskNodes)) << shown;
-    EXPECT_TRUE(shown.ends_with(std::string(kAskF) + std::string(kHeader) +
-                                std::string(kWorkedValues) + std::string(kPause)))
-        << shown;
-
-    // The key is read without Enter and without echo.
-    ASSERT_TRUE(wait_for_key_mode(true)) << "the terminal was not put in raw mode";
-    std::this_thread::sleep_for(200ms);
-    ASSERT_FALSE(child_->poll()) << "the program did not wait for a key";
-    shown_before_key_ = seen_.size();
+        start(environment("C.UTF-8"), slave, slave, slave, session, conditions, &program_));
   }
 
   void type(std::string_view keys) {
@@ -208,16 +210,44 @@ class TerminalRun : public ::testing::Test {
     return true;
   }
 
-  // Set before SetUp: how the program is started.
-  Session session_ = Session::own_terminal;
-  Conditions conditions_;
-
   pid_t program_ = -1;  // the program itself, for signals
   Fd master_, slave_;   // the slave stays open here too, so its mode outlives the program
   termios before_{};
   std::string seen_;
-  std::size_t shown_before_key_ = 0;
   std::optional<Child> child_;
+};
+
+// The worked example typed on a pseudo-terminal under a UTF-8 locale, up to the
+// pause, where the program waits for a key.
+class TerminalRun : public ::testing::Test, protected Terminal {
+ protected:
+  void SetUp() override {
+    start_program(session_, conditions_);
+    if (HasFatalFailure()) return;
+    type(kWorkedExample);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(read_until([](std::string_view s) { return contains(s, kPause); }))
+        << "no pause prompt; the terminal showed:\n"
+        << seen_;
+
+    // The texts came in UTF-8. Everything typed was echoed before the last prompt.
+    const std::string shown = without_cr(seen_);
+    EXPECT_TRUE(contains(shown, kAskNodes)) << shown;
+    EXPECT_TRUE(shown.ends_with(std::string(kAskF) + std::string(kHeader) +
+                                std::string(kWorkedValues) + std::string(kPause)))
+        << shown;
+
+    // The key is read without Enter and without echo.
+    ASSERT_TRUE(wait_for_key_mode(true)) << "the terminal was not put in raw mode";
+    std::this_thread::sleep_for(200ms);
+    ASSERT_FALSE(child_->poll()) << "the program did not wait for a key";
+    shown_before_key_ = seen_.size();
+  }
+
+  // Set before SetUp: how the program is started.
+  Session session_ = Session::own_terminal;
+  Conditions conditions_;
+  std::size_t shown_before_key_ = 0;
 };
 
 TEST_F(TerminalRun, OneKeyEndsThePauseWithALineBreak) {
@@ -386,6 +416,130 @@ TEST(CommandLineOnATerminal, EndsWithoutReadingOrWaiting) {
     }
   }
 }
+
+// A value typed wrong is asked for again ---------------------------------
+
+// One turn of a dialogue at the terminal: what it shows next (as UTF-8, "\n" for
+// each line break), then what is typed in answer.
+struct Turn {
+  std::string shown;
+  std::string typed;
+};
+
+struct Conversation {
+  const char* name;
+  std::vector<Turn> turns;  // the last shows the pause prompt and types nothing
+  int status;
+};
+
+void PrintTo(const Conversation& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::string ask(std::size_t k) {
+  return std::string(kPrompts[k]);
+}
+
+std::string again(std::size_t k) {
+  return std::string(kAgain[k]);
+}
+
+std::string said(std::string_view message) {
+  return "sweep: " + std::string(message) + "\n";
+}
+
+std::string listed(std::string_view values) {
+  return std::string(kHeader) + std::string(values) + std::string(kPause);
+}
+
+// The turns, then the rest of the worked example, a pair a line, to its listing.
+std::vector<Turn> with_the_rest(std::vector<Turn> turns) {
+  for (const auto& [k, typed] : {std::pair{2, "0 1\n"}, {3, "0 0\n"}, {4, "0 1\n"}, {5, "1 1\n"}})
+    turns.push_back({ask(static_cast<std::size_t>(k)), typed});
+  turns.push_back({listed("2.5\n0.75\n"), ""});
+  return turns;
+}
+
+class TerminalRetry : public ::testing::TestWithParam<Conversation>, protected Terminal {};
+
+// The whole screen, prompts, echo and messages in turn, is what it must be; the
+// listing shows the values taken, and the status how the run ended.
+TEST_P(TerminalRetry, AsksForTheValueTypedWrongAgain) {
+  start_program(Session::own_terminal, {});
+  ASSERT_FALSE(HasFatalFailure());
+  std::string expected;
+  for (const Turn& turn : GetParam().turns) {
+    expected += turn.shown;
+    ASSERT_TRUE(read_until([&expected](std::string_view s) { return without_cr(s) == expected; }))
+        << "the terminal should show:\n"
+        << expected << "\nit showed:\n"
+        << without_cr(seen_);
+    type(turn.typed);
+    for (const char c : turn.typed)
+      if (c != '\x04') expected += c;  // the echo; the end-of-input key has none
+  }
+  ASSERT_TRUE(wait_for_key_mode(true)) << "no pause for a key";
+  type("k");
+  const std::optional<int> status = wait_for_end();
+  ASSERT_TRUE(status) << "the program did not end after the key";
+  EXPECT_EQ(how_ended(*status), "exit " + std::to_string(GetParam().status));
+  EXPECT_TRUE(read_until([&expected](std::string_view s) {
+    return without_cr(s) == expected + "\n";
+  })) << without_cr(seen_);
+  expect_mode_restored();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typos, TerminalRetry,
+    ::testing::Values(
+        Conversation{"FirstOfAPair",
+                     with_the_rest({
+                         {ask(0), "6\n"},
+                         {ask(1), "0,5 6\n"},
+                         {said("левая граница отрезка: «0,5» — не число; дробную часть отделяйте "
+                               "точкой: 0.5") +
+                              again(1),
+                          "0\n"},
+                         {"", "6\n"},  // the pair's second value, as its prompt asked
+                     }),
+                     0},
+        Conversation{"SecondOfAPair",
+                     with_the_rest({
+                         {ask(0), "6\n"},
+                         {ask(1), "0 6x\n"},
+                         {said("правая граница отрезка: «6x» — не число") + again(2), "6\n"},
+                     }),
+                     0},
+        Conversation{"NOutOfRange",
+                     {{ask(0), "0\n"},
+                      {said("число узлов: «0» — должно быть от 1 до 2147483647") + again(0),
+                       "5 0 5 0 1 0 0 0 0 1 2\n"},
+                      {ask(1) + ask(2) + ask(3) + ask(4) + ask(5) + listed("4\n3\n"), ""}},
+                     0},
+        Conversation{
+            "SeveralInARow",
+            {{ask(0), "6 0 6\n"},
+             {ask(1) + ask(2), "a\n"},
+             {said("первый коэффициент краевой функции A: «a» — не число") + again(3), "b\n"},
+             {said("первый коэффициент краевой функции A: «b» — не число") + again(3),
+              "0 1 0 0 0 1 1 1\n"},
+             {ask(3) + ask(4) + ask(5) + listed("2.5\n0.75\n"), ""}},
+            0},
+        Conversation{"MoreValuesOnTheLineAreDropped",
+                     {{ask(0), "6 0 6 0 1 x 5 5 5 5 5\n"},
+                      {ask(1) + ask(2) + ask(3) +
+                           said("угловой коэффициент прямой p(x): «x» — не число") + again(5),
+                       "0 0 0 1 1 1\n"},
+                      {ask(4) + ask(5) + listed("2.5\n0.75\n"), ""}},
+                     0},
+        Conversation{"EndOfInputAfterATypo",
+                     {{ask(0), "6 x\n"},
+                      {ask(1) + said("левая граница отрезка: «x» — не число") + again(1), "\x04"},
+                      {said("ввод закончился, не введено значение: левая граница отрезка") +
+                           std::string(kPause),
+                       ""}},
+                     1}),
+    [](const ::testing::TestParamInfo<Conversation>& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace sweep::testing

@@ -200,5 +200,36 @@ TEST(TokenReader, SaysWhetherTheInputWasMarkedAsUtf8) {
   }
 }
 
+// What is left of the first token's line is dropped, its line break too; the
+// line is read on where it goes on in a later read, and no further.
+TEST(TokenReader, DropsTheRestOfATokensLine) {
+  const struct {
+    std::vector<std::string> chunks;
+    bool fails_at_end;
+    bool read;  // what drop_line returns
+    int reads;  // reads made by then
+    std::vector<std::string> after;
+  } cases[] = {
+      {{"x 1 2\n3 4\n"}, false, true, 1, {"3", "4"}},
+      {{"x\n", "3\n"}, false, true, 1, {"3"}},
+      {{"x 1", " 2", "\n3\n", "4\n"}, false, true, 3, {"3", "4"}},
+      {{"x 1"}, false, true, 2, {}},
+      {{"x 1"}, true, false, 2, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chunks[0]);
+    Chunks in(c.chunks, c.fails_at_end);
+    TokenReader r(in);
+    std::string_view t;
+    ASSERT_EQ(r.next(t), TokenReader::Status::token);
+    EXPECT_EQ(t, "x");
+    EXPECT_EQ(r.drop_line(), c.read);
+    EXPECT_EQ(in.reads, c.reads);
+    if (c.read) {
+      EXPECT_EQ(all_tokens(r), c.after);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sweep::io

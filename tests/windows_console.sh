@@ -70,12 +70,19 @@ if grep -qF "$(printf 'Введите' | iconv -f UTF-8 -t CP1251)" "$work/scree
 fi
 echo "the console showed the texts"
 
-# A console whose code page has no Cyrillic: what was typed is still quoted as typed.
+# A console whose code page has no Cyrillic: what was typed is still quoted as
+# typed. A value typed wrong at a console is asked for again, alone: the values
+# typed before it stand, and the rest of its line is dropped.
 windows_program=$(wine winepath -w "$program" 2>/dev/null)
 start "wine cmd /c chcp 437 \\& '$windows_program'"
 shows 'Active code page: 437'
 shows 'Введите число узлов:'
-printf 'шесть\r' >&3
-shows 'sweep: число узлов: «шесть» — не число'
-key_ends_it 1
-echo "code page 437: the quote of Cyrillic typed showed as typed"
+printf '6 0 шесть 9 9\r' >&3
+shows 'sweep: правая граница отрезка: «шесть» — не число'
+shows 'Введите ещё раз правую границу отрезка:'
+printf '6 0 1 0 0 0 1 1 1\r' >&3
+shows 'Значения y, удовлетворяющие условию:'
+shows '0.75'
+key_ends_it 0
+echo "code page 437: the quote of Cyrillic typed showed as typed; the value was asked for again"
+

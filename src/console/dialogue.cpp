@@ -1,8 +1,9 @@
 #include "console/dialogue.hpp"
 
-#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
 
-#include "console/text.hpp"
 #include "format/parse.hpp"
 
 namespace sweep::console {
@@ -11,25 +12,6 @@ namespace {
 
 using format::NumberFault;
 using solver::Problem;
-
-struct Pair {
-  std::string_view prompt;
-  Value first;
-  double Problem::*a;
-  double Problem::*b;
-};
-
-constexpr std::array<Pair, 5> kPromptPairs{{
-    {text::kAskBounds, Value::x1, &Problem::x1, &Problem::xn},
-    {text::kAskBoundary, Value::a1, &Problem::a1, &Problem::a2},
-    {text::kAskP, Value::k1, &Problem::k1, &Problem::c1},
-    {text::kAskQ, Value::k2, &Problem::k2, &Problem::c2},
-    {text::kAskF, Value::k3, &Problem::k3, &Problem::c3},
-}};
-
-constexpr Value after(Value v) {
-  return static_cast<Value>(static_cast<int>(v) + 1);
-}
 
 // For a token that was not taken: f is not NumberFault::none.
 InputFault fault_of(NumberFault f) {
@@ -51,7 +33,12 @@ InputFault fault_of(NumberFault f) {
 
 std::optional<InputError> Dialogue::next(Value v) {
   out_.flush();  // the prompt must be visible before the wait
-  switch (tokens_.next(last_)) {
+  const io::TokenReader::Status status = tokens_.next(last_);
+  if (!began_) {  // the first read has seen whether the input is marked as UTF-8
+    began_ = true;
+    host_.input_began(tokens_.marked_utf8());
+  }
+  switch (status) {
     case io::TokenReader::Status::token:
       return std::nullopt;
     case io::TokenReader::Status::end:
@@ -62,33 +49,49 @@ std::optional<InputError> Dialogue::next(Value v) {
   return std::nullopt;
 }
 
-InputError Dialogue::refused(Value v, InputFault f) const {
-  return {v, f, std::string(last_), 0, tokens_.marked_utf8()};
+// Stores the last token in v's field of p; nothing when it was taken.
+std::optional<InputFault> Dialogue::take(const ValueInfo& v, Problem& p) const {
+  const format::NumeralScanner& numeral = tokens_.numeral();
+  if (v.whole != nullptr) {
+    std::int32_t& n = p.*v.whole;
+    const NumberFault f = numeral.count(n);
+    if (f == NumberFault::out_of_range || (f == NumberFault::none && n < 1))
+      return InputFault::count_range;
+    if (f != NumberFault::none) return fault_of(f);
+    return std::nullopt;
+  }
+  const NumberFault f = numeral.real(p.*v.real);
+  if (f != NumberFault::none) return fault_of(f);
+  return std::nullopt;
+}
+
+// Writes v's prompt when v is the first value it asks for, then reads v until
+// it is taken or the fault is one that ends the dialogue.
+std::optional<InputError> Dialogue::ask(Value v, Problem& p) {
+  const ValueInfo& value = info(v);
+  const auto k = static_cast<std::size_t>(v);
+  if (k == 0 || kValues[k - 1].prompt != value.prompt) out_.put(kPrompts[value.prompt]);
+  for (;;) {
+    if (auto e = next(v)) return e;
+    const std::optional<InputFault> fault = take(value, p);
+    if (!fault) return std::nullopt;
+    InputError e{v, *fault, std::string(last_)};
+    if (!host_.interactive_input()) return e;
+    write_message(err_, e, host_);
+    err_.flush();
+    // What else was typed on that line was typed after a mistake: not taken.
+    if (!tokens_.drop_line()) return InputError{v, InputFault::unreadable, {}};
+    out_.put(value.again);
+  }
 }
 
 std::optional<InputError> Dialogue::ask_count(Problem& p) {
-  out_.put(text::kAskNodes);
-  if (auto e = next(Value::N)) return e;
-  const NumberFault f = tokens_.numeral().count(p.N);
-  if (f == NumberFault::out_of_range || (f == NumberFault::none && p.N < 1))
-    return refused(Value::N, InputFault::count_range);
-  if (f != NumberFault::none) return refused(Value::N, fault_of(f));
-  return std::nullopt;
-}
-
-std::optional<InputError> Dialogue::read(Value v, double& x) {
-  if (auto e = next(v)) return e;
-  const NumberFault f = tokens_.numeral().real(x);
-  if (f != NumberFault::none) return refused(v, fault_of(f));
-  return std::nullopt;
+  return ask(Value::N, p);
 }
 
 std::optional<InputError> Dialogue::ask_rest(Problem& p) {
-  for (const Pair& pair : kPromptPairs) {
-    out_.put(pair.prompt);
-    if (auto e = read(pair.first, p.*pair.a)) return e;
-    if (auto e = read(after(pair.first), p.*pair.b)) return e;
-  }
+  for (std::size_t k = static_cast<std::size_t>(Value::N) + 1; k < kValues.size(); ++k)
+    if (auto e = ask(kValues[k].value, p)) return e;
   return std::nullopt;
 }
 

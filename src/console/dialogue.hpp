@@ -4,7 +4,8 @@
 #include <string_view>
 
 #include "console/messages.hpp"
-#include "io/stream.hpp"
+#include "console/values.hpp"
+#include "host/host.hpp"
 #include "io/token_reader.hpp"
 #include "io/writer.hpp"
 #include "solver/problem.hpp"
@@ -12,28 +13,43 @@
 namespace sweep::console {
 
 // The question-and-answer part of a run: writes each prompt, makes it visible,
-// and reads the values that answer it.
+// and reads the values that answer it from the host's input. Where someone types
+// at a terminal, a value typed wrong gets its message on err and is asked for
+// again, the rest of its line dropped; from a file or a pipe the first fault ends
+// the dialogue. The end of the input and a failed read end it everywhere.
 class Dialogue {
  public:
-  Dialogue(io::Input& in, io::Writer& out) : tokens_(in), out_(out) {}
+  // Where the dialogue writes: its prompts, and the messages of values asked
+  // for again.
+  struct Writers {
+    io::Writer& prompts;
+    io::Writer& messages;
+  };
+
+  Dialogue(host::Host& host, Writers to)
+      : host_(host), tokens_(host.input()), out_(to.prompts), err_(to.messages) {}
 
   // Asks for and reads N; checks only that it is a whole number from 1 up.
   std::optional<InputError> ask_count(solver::Problem& p);
 
-  // Asks for and reads x1, xn; a1, a2; k1, c1; k2, c2; k3, c3, stopping at the first fault.
+  // Asks for and reads x1, xn; a1, a2; k1, c1; k2, c2; k3, c3, stopping at the first
+  // fault that is not asked for again.
   std::optional<InputError> ask_rest(solver::Problem& p);
 
   // The last token read, as typed.
   std::string_view last_typed() const { return last_; }
 
  private:
+  std::optional<InputError> ask(Value v, solver::Problem& p);
   std::optional<InputError> next(Value v);
-  std::optional<InputError> read(Value v, double& x);
-  InputError refused(Value v, InputFault f) const;  // the last token, as not taken for v
+  std::optional<InputFault> take(const ValueInfo& v, solver::Problem& p) const;
 
+  host::Host& host_;
   io::TokenReader tokens_;
   io::Writer& out_;
+  io::Writer& err_;
   std::string_view last_;
+  bool began_ = false;  // the host has been told how the input began
 };
 
 }  // namespace sweep::console

@@ -52,7 +52,7 @@ constexpr std::string_view fault_text(InputFault f) {
 }  // namespace
 
 void write_message(io::Writer& err, const InputError& e, host::Host& host) {
-  const std::string_view name = text::kNames[static_cast<std::size_t>(e.value)];
+  const std::string_view name = info(e.value).name;
   err.put(text::kProgram);
   if (e.fault == InputFault::missing) {
     err.put(fault_text(e.fault));
@@ -65,8 +65,7 @@ void write_message(io::Writer& err, const InputError& e, host::Host& host) {
   if (e.fault == InputFault::unreadable) {
     err.put(fault_text(e.fault));
   } else {
-    const std::string typed =
-        shown(e.marked_utf8 ? format::utf8_to_windows1251(e.typed) : host.typed_text(e.typed));
+    const std::string typed = shown(host.typed_text(e.typed));
     err.put(text::kOpenQuote);
     err.put(typed);
     err.put(text::kCloseQuote);

@@ -4,13 +4,11 @@
 #include <string>
 
 #include "console/command_line.hpp"
+#include "console/values.hpp"
 #include "host/host.hpp"
 #include "io/writer.hpp"
 
 namespace sweep::console {
-
-// The values the dialogue asks for, in the order it reads them.
-enum class Value : unsigned char { N, x1, xn, a1, a2, k1, c1, k2, c2, k3, c3 };
 
 // Why a value could not be taken.
 enum class InputFault : unsigned char {
@@ -27,13 +25,11 @@ enum class InputFault : unsigned char {
 struct InputError {
   Value value;
   InputFault fault;
-  std::string typed;         // the token as typed, where there was one
-  std::uint64_t bytes = 0;   // with no_memory: what the node tables need
-  bool marked_utf8 = false;  // the input began with a UTF-8 byte-order mark
+  std::string typed;        // the token as typed, where there was one
+  std::uint64_t bytes = 0;  // with no_memory: what the node tables need
 };
 
-// Writes the one-line message for e. Typed bytes are UTF-8 in input marked as
-// such; otherwise host turns them into text.
+// Writes the one-line message for e; host turns the typed bytes into text.
 void write_message(io::Writer& err, const InputError& e, host::Host& host);
 
 // Writes the message for an argument at fault (line.request: unknown_option or

@@ -106,10 +106,20 @@ inline constexpr Cp1251Text kNameK2{u8"угловой коэффициент п�
 inline constexpr Cp1251Text kNameC2{u8"начальная ордината прямой q(x)"};
 inline constexpr Cp1251Text kNameK3{u8"угловой коэффициент прямой f(x)"};
 inline constexpr Cp1251Text kNameC3{u8"начальная ордината прямой f(x)"};
-inline constexpr std::array<std::string_view, 11> kNames{
-    kNameN,  kNameX1, kNameXn, kNameA1, kNameA2, kNameK1,
-    kNameC1, kNameK2, kNameC2, kNameK3, kNameC3,
-};
+
+// At a terminal, a value typed wrong is asked for again by its name, in the
+// accusative; the input stays on the prompt's line.
+inline constexpr Cp1251Text kAgainN{u8"Введите ещё раз число узлов: "};
+inline constexpr Cp1251Text kAgainX1{u8"Введите ещё раз левую границу отрезка: "};
+inline constexpr Cp1251Text kAgainXn{u8"Введите ещё раз правую границу отрезка: "};
+inline constexpr Cp1251Text kAgainA1{u8"Введите ещё раз первый коэффициент краевой функции A: "};
+inline constexpr Cp1251Text kAgainA2{u8"Введите ещё раз второй коэффициент краевой функции A: "};
+inline constexpr Cp1251Text kAgainK1{u8"Введите ещё раз угловой коэффициент прямой p(x): "};
+inline constexpr Cp1251Text kAgainC1{u8"Введите ещё раз начальную ординату прямой p(x): "};
+inline constexpr Cp1251Text kAgainK2{u8"Введите ещё раз угловой коэффициент прямой q(x): "};
+inline constexpr Cp1251Text kAgainC2{u8"Введите ещё раз начальную ординату прямой q(x): "};
+inline constexpr Cp1251Text kAgainK3{u8"Введите ещё раз угловой коэффициент прямой f(x): "};
+inline constexpr Cp1251Text kAgainC3{u8"Введите ещё раз начальную ординату прямой f(x): "};
 
 inline constexpr Cp1251Text kMissing{u8"ввод закончился, не введено значение: "};
 inline constexpr Cp1251Text kUnreadable{u8"ошибка чтения ввода"};

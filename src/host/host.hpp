@@ -56,6 +56,15 @@ class Host {
   // Whether a block of this many bytes can be had without endangering the run.
   virtual bool memory_holds(std::uint64_t bytes) = 0;
 
+  // Whether standard input is a terminal (a console) someone types at: then a
+  // value typed wrong can be asked for again.
+  virtual bool interactive_input() = 0;
+
+  // Told once, when the start of the input has been read, whether it began with
+  // a UTF-8 byte-order mark. From then on the host knows the one character set
+  // typed bytes are in, which typed_text reads them as.
+  virtual void input_began(bool utf8_marked) = 0;
+
   // Bytes as typed at the console, as Windows-1251 text (for quoting them).
   virtual std::string typed_text(std::string_view typed) = 0;
 

@@ -46,6 +46,14 @@ bool LinuxHost::memory_holds(std::uint64_t bytes) {
   return bytes <= static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
 }
 
+bool LinuxHost::interactive_input() {
+  return isatty(STDIN_FILENO) != 0;
+}
+
+void LinuxHost::input_began(bool utf8_marked) {
+  if (utf8_marked) typed_in_ = Typed::utf8;
+}
+
 std::string LinuxHost::typed_text(std::string_view typed) {
   switch (typed_in_) {
     case Typed::windows1251:

@@ -11,7 +11,8 @@ namespace sweep::host {
 //   Locale: the user's, from the environment (setlocale(LC_ALL, "")).
 //   Encoding: a terminal gets the texts in its locale's character set (UTF-8 when
 //     that set holds no Cyrillic); files and pipes get the Windows-1251 bytes.
-//     Typed bytes are taken to be in that same set, wherever they come from.
+//     Typed bytes are taken to be in that same set, wherever they come from,
+//     or UTF-8 when the input begins with a UTF-8 byte-order mark.
 //   Progress: on the terminal of standard error, when standard output goes to a
 //     file or a device other than a terminal: not to a pipe or a socket, whose
 //     reader may well write to the same terminal.
@@ -29,6 +30,8 @@ class LinuxHost final : public Host {
   int exponent_digits() override { return 2; }
   ProgressLine* progress_line() override;
   bool memory_holds(std::uint64_t bytes) override;
+  bool interactive_input() override;
+  void input_began(bool utf8_marked) override;
   std::string typed_text(std::string_view typed) override;
   bool pause(std::string_view prompt, io::Output& out) override;
 

@@ -189,11 +189,18 @@ bool WindowsHost::memory_holds(std::uint64_t bytes) {
   return bytes <= status.ullTotalPhys && bytes <= status.ullTotalVirtual;
 }
 
+bool WindowsHost::interactive_input() {
+  return console_of(0) != nullptr;
+}
+
+void WindowsHost::input_began(bool utf8_marked) {
+  // Read from a console, the input comes as UTF-8 (see FdInput); redirected input
+  // is taken as Windows-1251, as the program writes it, unless it is marked.
+  typed_utf8_ = utf8_marked || console_of(0) != nullptr;
+}
+
 std::string WindowsHost::typed_text(std::string_view typed) {
-  // Read from a console, the input came as UTF-8 (see FdInput); redirected input
-  // is taken as Windows-1251, as the program writes it.
-  if (console_of(0)) return format::utf8_to_windows1251(typed);
-  return std::string(typed);
+  return typed_utf8_ ? format::utf8_to_windows1251(typed) : std::string(typed);
 }
 
 std::span<const char* const> WindowsHost::arguments(std::span<const char* const> argv) {

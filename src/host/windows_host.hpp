@@ -32,7 +32,8 @@ class ConsoleLine final : public ProgressLine {
 //   Encoding: a console window gets the texts through its wide-character
 //     interface, whatever its code page, and is read through it; files and pipes
 //     get the Windows-1251 bytes, with the runtime's text mode turning each line
-//     break into CR LF, and what comes from them is taken as Windows-1251.
+//     break into CR LF, and what comes from them is taken as Windows-1251
+//     (as UTF-8 after a UTF-8 byte-order mark at the start).
 //   Ctrl+Z ends the input, typed at a console or in a file or pipe, as the
 //     runtime's text mode has it.
 //   Numbers: at least three exponent digits, as the host's own streams write them.
@@ -55,6 +56,8 @@ class WindowsHost final : public Host {
   int exponent_digits() override { return 3; }
   ProgressLine* progress_line() override;
   bool memory_holds(std::uint64_t bytes) override;
+  bool interactive_input() override;
+  void input_began(bool utf8_marked) override;
   std::string typed_text(std::string_view typed) override;
   std::span<const char* const> arguments(std::span<const char* const> argv) override;
   std::string argument_text(std::string_view argument) override;
@@ -95,6 +98,7 @@ class WindowsHost final : public Host {
   std::vector<const char*> argument_pointers_;
   bool utf8_arguments_ = false;  // else they are main's, in the system's code page
   ConsoleLine line_{err_};
+  bool typed_utf8_ = false;  // typed bytes are UTF-8, not Windows-1251
 };
 
 }  // namespace sweep::host

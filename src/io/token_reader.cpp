@@ -87,4 +87,17 @@ TokenReader::Status TokenReader::next(std::string_view& token) {
   return Status::token;
 }
 
+bool TokenReader::drop_line() {
+  for (;;) {
+    const char* start = held_->buffer.data() + pos_;
+    if (const void* brk = std::memchr(start, '\n', end_ - pos_)) {
+      pos_ += static_cast<std::size_t>(static_cast<const char*>(brk) - start) + 1;
+      return true;
+    }
+    pos_ = end_;
+    const Fill f = fill();
+    if (f != Fill::data) return f == Fill::end;
+  }
+}
+
 }  // namespace sweep::io

@@ -38,6 +38,13 @@ class TokenReader {
   // The last token, all of it, as a number.
   const format::NumeralScanner& numeral() const { return held_->numeral; }
 
+  // Drops what is left of the line the last token was on, up to and including
+  // its line break, reading on where the line goes beyond what has been read
+  // (a line longer than the buffer), or to the end of the input. At a terminal
+  // a read gives one line, so this never waits for a line not yet typed.
+  // Returns false when the input could not be read.
+  bool drop_line();
+
   // Whether the last token's text was cut at kMaxToken.
   bool overlong() const { return overlong_; }
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "format/windows1251.hpp"
 #include "host/host.hpp"
 #include "recorder.hpp"
 
@@ -50,7 +51,8 @@ struct FakeLine final : host::ProgressLine {
 
 // A console in memory. Input comes in the given chunks, one per read, as a
 // terminal hands over one line at a time; a read after the last chunk is taken
-// as a wait for input no one will type, and counted.
+// as a wait for input no one will type, and counted. Typed bytes are taken as
+// they are, Windows-1251, or as UTF-8 when the input began marked as such.
 class FakeHost final : public host::Host {
  public:
   explicit FakeHost(std::vector<std::string> chunks) : in_(std::move(chunks), out_) {}
@@ -66,7 +68,14 @@ class FakeHost final : public host::Host {
   host::ProgressLine* progress_line() override { return progress ? &line : nullptr; }
   bool memory_holds(std::uint64_t bytes) override { return bytes <= memory; }
   bool slash_options() override { return slash; }
-  std::string typed_text(std::string_view typed) override { return std::string(typed); }
+  bool interactive_input() override { return terminal; }
+  void input_began(bool utf8_marked) override {
+    ++began_calls;
+    marked = utf8_marked;
+  }
+  std::string typed_text(std::string_view typed) override {
+    return marked ? format::utf8_to_windows1251(typed) : std::string(typed);
+  }
   bool pause(std::string_view prompt, io::Output&) override {
     ++pauses;
     pause_prompt = prompt;
@@ -88,6 +97,9 @@ class FakeHost final : public host::Host {
   std::uint64_t memory = std::numeric_limits<std::uint64_t>::max();
   bool progress = false;  // whether a long run shows how far it is, on line
   bool slash = false;     // whether "/" begins an option
+  bool terminal = false;  // whether someone types the input at a terminal
+  int began_calls = 0;    // how often the run told how the input began
+  bool marked = false;    // what it told
   int exponent_width = 2;
   int locale_calls = 0;
   int pauses = 0;
