@@ -35,7 +35,8 @@ struct InputError {
 // such; otherwise host turns them into text.
 void write_message(io::Writer& err, const InputError& e, host::Host& host);
 
-// Writes the message for output that could not be written.
-void write_output_failure(io::Writer& err);
+// Writes the message for standard output that could not be written, with the
+// system's reason for it where host's output knows one.
+void write_output_failure(io::Writer& err, host::Host& host);
 
 }  // namespace sweep::console

@@ -35,6 +35,10 @@ class Host {
   // Bytes as typed at the console, as Windows-1251 text (for quoting them).
   virtual std::string typed_text(std::string_view typed) = 0;
 
+  // The system's reason for a failure an Output gave (io::Output::failure()), as
+  // Windows-1251 text, in the locale's language where the system has it.
+  virtual std::string error_text(int failure) = 0;
+
   // Waits for a key press, where one can be pressed. A host that writes no prompt
   // of its own for it writes `prompt` to out first, when it waits. Returns false
   // when what it wrote to out could not be written.
