@@ -61,7 +61,7 @@ int run(host::Host& host, std::span<const char* const> args) {
     out.put(SWEEP_VERSION "\n");
   }
   if (out.flush()) return 0;
-  console::write_output_failure(err);
+  console::write_output_failure(err, host);
   err.flush();
   return 1;
 }
@@ -88,10 +88,10 @@ int run(host::Host& host, const pipeline::Settings& settings) {
   // Whatever went wrong is said before the pause, while the console still shows it.
   const bool written = out.flush() && listed;
   if (error) console::write_message(err, *error, host);
-  if (!written) console::write_output_failure(err);
+  if (!written) console::write_output_failure(err, host);
   err.flush();
   if (!host.pause(console::text::kPause, host.output()) && written) {
-    console::write_output_failure(err);
+    console::write_output_failure(err, host);
     err.flush();
     return 1;
   }

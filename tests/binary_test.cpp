@@ -112,6 +112,29 @@ TEST(PipedCtrlZ, EndsTheInputOnWindowsOnlyAsEachPlatformHasIt) {
   EXPECT_EQ(r.err, as_written(cp1251(message)));
 }
 
+#ifdef _WIN32
+// What the system says, in Windows-1251, when a pipe whose reader is gone is written.
+std::string lost_pipe_text() {
+  SECURITY_ATTRIBUTES plain{sizeof plain, nullptr, FALSE};
+  HANDLE r = nullptr, w = nullptr;
+  if (!CreatePipe(&r, &w, &plain, 0)) return "no pipe";
+  CloseHandle(r);
+  DWORD written = 0;
+  const BOOL ok = WriteFile(w, "1", 1, &written, nullptr);
+  const DWORD code = GetLastError();
+  CloseHandle(w);
+  if (ok) return "the write did not fail";
+  wchar_t wide[512];
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, code, 0, wide, 512, nullptr);
+  std::string utf8(3 * n, '\0');
+  utf8.resize(static_cast<std::size_t>(
+      WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n), utf8.data(),
+                          static_cast<int>(utf8.size()), nullptr, nullptr)));
+  return cp1251(utf8);
+}
+#endif
+
 // On one thread and on several (from N = 131,072): a message, status 1, and no
 // thread left waiting.
 TEST(LostOutput, FailsWithAMessageOnStderr) {
@@ -121,6 +144,16 @@ TEST(LostOutput, FailsWithAMessageOnStderr) {
     const Outcome r = run_program({.input = input, .output_fails = true});
     EXPECT_EQ(r.ended, "exit 1");
     expect_one_line(r.err);
+    // With the system's reason, whatever it is on this host.
+    const std::string message = cp1251("sweep: ошибка записи в стандартный вывод: ");
+    EXPECT_TRUE(r.err.starts_with(message)) << r.err;
+    EXPECT_GT(r.err.size(), message.size() + as_written("\n").size()) << r.err;
+#ifdef _WIN32
+    // The system's own text for a pipe no one reads, as far as the program gives
+    // it (not its closing full stop and line break).
+    const std::string reason = r.err.substr(message.size(), r.err.size() - message.size() - 2);
+    EXPECT_TRUE(lost_pipe_text().starts_with(reason)) << reason << " | " << lost_pipe_text();
+#endif
   }
 }
 

@@ -1,11 +1,14 @@
-// The Linux host's standard output taking several pieces in one call: whatever
-// the system takes of them at a time, every byte goes out once, in order.
+// The Linux host's output descriptors: several pieces taken in one call, whatever
+// the system takes of them at a time, every byte once and in order; the texts
+// converted to the set chosen for the locale; a failure remembered with its reason.
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -13,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "cp1251.hpp"
+#include "host/linux_charset.hpp"
 #include "host/linux_host.hpp"
 
 namespace sweep::host {
@@ -103,6 +108,124 @@ TEST(LinuxOutput, PiecesNoOneReadsAreAFailure) {
   const Written w = write_through_pipe(some_pieces(), false, true);
   std::signal(SIGPIPE, previous);
   EXPECT_FALSE(w.ok);
+}
+
+// The set the texts go out in: the locale's where it has Cyrillic and keeps
+// ASCII as it is, UTF-8 otherwise.
+TEST(Charset, ForTheTextsOfALocale) {
+  const struct {
+    const char* locale_set;
+    const char* chosen;
+  } cases[] = {
+      {"UTF-8", "UTF-8"},           {"CP1251", "CP1251"},        {"KOI8-R", "KOI8-R"},
+      {"ISO-8859-5", "ISO-8859-5"}, {"ANSI_X3.4-1968", "UTF-8"},  // the C locale's: no Cyrillic
+      {"ISO-8859-1", "UTF-8"},      {"IBM1025", "UTF-8"},  // Cyrillic, but not ASCII for ASCII
+      {"UTF-16", "UTF-8"},          {"NO-SUCH-SET", "UTF-8"},
+  };
+  for (const auto& c : cases)
+    EXPECT_STREQ(charset_for_texts(c.locale_set), c.chosen) << c.locale_set;
+}
+
+// Windows-1251 text as the system converts it to another set, spelling what the
+// set lacks as it can.
+std::string converted(std::string_view text, const char* to) {
+  const iconv_t cd = iconv_open((std::string(to) + "//TRANSLIT").c_str(), "CP1251");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return "no conversion to " + std::string(to);
+  std::string out(4 * text.size(), '\0');
+  char* src = const_cast<char*>(text.data());
+  std::size_t left = text.size();
+  char* dst = out.data();
+  std::size_t room = out.size();
+  iconv(cd, &src, &left, &dst, &room);
+  iconv_close(cd);
+  out.resize(out.size() - room);
+  return out;
+}
+
+// What a reader of a pipe gets from an FdOutput that converts to charset.
+struct Read {
+  bool ok;
+  std::string bytes;
+};
+
+template <class Write>
+Read through_converting_output(const char* charset, Write&& write) {
+  int ends[2];
+  if (::pipe(ends) != 0) return {false, "no pipe"};
+  std::string got;
+  std::thread reader([&] {
+    char bite[1000];
+    for (ssize_t n; (n = ::read(ends[0], bite, sizeof bite)) > 0;)
+      got.append(bite, static_cast<std::size_t>(n));
+    ::close(ends[0]);
+  });
+  bool ok = false;
+  {
+    FdOutput out(ends[1]);
+    out.convert_to(charset);
+    ok = write(out);
+  }
+  ::close(ends[1]);
+  reader.join();
+  return {ok, got};
+}
+
+// Texts among numbers, a piece at a time and many at once: the texts come out
+// in the set, the numbers as they are, in order, whatever the mix of pieces.
+TEST(LinuxOutput, ConvertsTextsAndPassesNumbers) {
+  const std::string words = testing::cp1251("Значения y, удовлетворяющие условию: «ё» — …\n");
+  std::vector<std::string> pieces = some_pieces();
+  pieces.insert(pieces.begin() + 3, words);
+  pieces.insert(pieces.begin() + 100, "12.5\n" + words + "0.75\n");
+  pieces.push_back(words);
+  const std::vector<std::string_view> views(pieces.begin(), pieces.end());
+  for (const char* charset : {"UTF-8", "KOI8-R", "CP1251"}) {
+    SCOPED_TRACE(charset);
+    const std::string expected = converted(joined(pieces), charset);
+    const Read many =
+        through_converting_output(charset, [&](FdOutput& out) { return out.write_pieces(views); });
+    EXPECT_TRUE(many.ok);
+    EXPECT_TRUE(many.bytes == expected) << many.bytes.size() << " bytes of " << expected.size();
+    const Read one = through_converting_output(charset, [&](FdOutput& out) {
+      for (const std::string_view piece : views)
+        if (!out.write(piece)) return false;
+      return true;
+    });
+    EXPECT_TRUE(one.ok);
+    EXPECT_TRUE(one.bytes == expected) << one.bytes.size() << " bytes of " << expected.size();
+  }
+}
+
+// A write that fails keeps the system's reason, converted or not.
+TEST(LinuxOutput, AFailedWriteKeepsItsReason) {
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);
+  const std::string text = testing::cp1251("Введите число узлов: ");
+  for (const char* charset : {"UTF-8", "CP1251"}) {
+    SCOPED_TRACE(charset);
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    FdOutput to_full(full);
+    to_full.convert_to(charset);
+    EXPECT_EQ(to_full.failure(), 0);
+    EXPECT_FALSE(to_full.write(text));
+    EXPECT_EQ(to_full.failure(), ENOSPC);
+    ::close(full);
+
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    FdOutput to_no_reader(ends[1]);
+    to_no_reader.convert_to(charset);
+    const std::vector<std::string_view> numbers(3, "1.5\n");
+    EXPECT_FALSE(to_no_reader.write_pieces(numbers));
+    EXPECT_EQ(to_no_reader.failure(), EPIPE);
+    ::close(ends[1]);
+
+    FdOutput to_closed(ends[1]);  // closed just now
+    EXPECT_FALSE(to_closed.write("1.5\n"));
+    EXPECT_EQ(to_closed.failure(), EBADF);
+  }
+  std::signal(SIGPIPE, previous);
 }
 
 }  // namespace

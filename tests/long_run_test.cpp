@@ -52,8 +52,8 @@ Pipe make_pipe() {
 struct Started {
   Started(std::string_view input, int out_fd = -1)
       : in(make_pipe()), out(make_pipe()), err(make_pipe()) {
-    child.emplace(start(environment("C"), in.read.get(), out_fd >= 0 ? out_fd : out.write.get(),
-                        err.write.get(), Session::shared));
+    child.emplace(start(environment(kWindows1251Locale), in.read.get(),
+                        out_fd >= 0 ? out_fd : out.write.get(), err.write.get(), Session::shared));
     in.read.reset();
     out.write.reset();
     err.write.reset();
@@ -113,7 +113,8 @@ TEST(LongRun, OutputThatCannotBeWrittenEndsItAtOnce) {
   const std::optional<int> status = run.child->wait_until(Clock::now() + 2s);
   ASSERT_TRUE(status) << "still running 2 s after its output failed";
   EXPECT_EQ(how_ended(*status), "exit 1");
-  EXPECT_EQ(run.read_all(run.err.read), cp1251("sweep: ошибка записи в стандартный вывод\n"));
+  EXPECT_EQ(run.read_all(run.err.read), cp1251("sweep: ошибка записи в стандартный вывод: ") +
+                                            system_reason(ENOSPC, kWindows1251Locale) + "\n");
 }
 
 // On a terminal ------------------------------------------------------------

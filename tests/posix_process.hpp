@@ -87,4 +87,7 @@ std::string how_ended(int status);
 
 bool locale_installed(const char* name);
 
+// The system's text for an error number under a locale, as a program there gets it.
+std::string system_reason(int errnum, const char* locale);
+
 }  // namespace sweep::testing

@@ -15,13 +15,18 @@ namespace sweep::testing {
 // How long any one run may take before it counts as hung and is killed.
 inline constexpr std::chrono::seconds kRunLimit{10};
 
+// The locale under which a Linux build writes the texts as the Windows-1251 bytes
+// they are held in, as the Windows build writes them to a file or a pipe.
+inline constexpr const char* kWindows1251Locale = "ru_RU.CP1251";
+
 struct Invocation {
   std::string_view input;  // written to standard input, which is then closed
   // The arguments after the program's name: on Linux these bytes; on Windows
   // UTF-8, handed over as the wide characters it stands for.
   std::vector<std::string> arguments{};
-  const char* locale = "C";         // the run's LC_ALL, on a host that takes it from there
-  bool output_fails = false;        // standard output cannot be written to
+  const char* locale = kWindows1251Locale;  // the run's LC_ALL, on a host that takes it from there
+  bool output_fails = false;                // standard output cannot be written to
+  bool to_files = false;  // standard output and error are files, not pipes, where the host has them
   std::uint64_t address_space = 0;  // a limit on it in bytes, where the host sets one; 0: none
   std::uint64_t stack = 0;          // a limit on the stack in bytes, where the host sets one
   // Where the host has them: standard input and output as non-blocking pipes, the

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "posix_process.hpp"
 #include "program.hpp"
 
@@ -78,11 +80,12 @@ namespace {
 [[noreturn]] void become_program(char* const* argv, char* const* envp, int in, int out, int err,
                                  const Conditions& conditions) {
   // Out of the way of 0, 1 and 2 first: any of them may be one of these (closed in the runner).
+  // A stream given as -1 is closed, as `>&-` leaves it.
   int fds[] = {in, out, err};
   for (int& fd : fds)
-    if ((fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 3)) < 0) ::_exit(126);
+    if (fd >= 0 && (fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 3)) < 0) ::_exit(126);
   for (int i = 0; i < 3; ++i)
-    if (::dup2(fds[i], i) < 0) ::_exit(126);
+    if (fds[i] < 0 ? ::close(i) != 0 && errno != EBADF : ::dup2(fds[i], i) < 0) ::_exit(126);
   // Default signal actions, none blocked, whatever the test runner itself ignores.
   for (const int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU})
     std::signal(sig, SIG_DFL);
@@ -200,6 +203,32 @@ bool locale_installed(const char* name) {
   return true;
 }
 
+std::string system_reason(int errnum, const char* locale) {
+  const locale_t loc = newlocale(LC_ALL_MASK, locale, static_cast<locale_t>(nullptr));
+  if (loc == static_cast<locale_t>(nullptr))
+    throw std::runtime_error("no locale " + std::string(locale));
+  std::string text = strerror_l(errnum, loc);
+  freelocale(loc);
+  return text;
+}
+
+namespace {
+
+// Most runs compare the Windows-1251 bytes the program writes under the locale
+// that has them: without it, they say why they do not run.
+class Windows1251LocaleNeeded final : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (!locale_installed(kWindows1251Locale))
+      GTEST_SKIP() << "locale " << kWindows1251Locale << " is not installed";
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const kLocaleNeeded =
+    ::testing::AddGlobalTestEnvironment(new Windows1251LocaleNeeded);
+
+}  // namespace
+
 namespace {
 
 struct Pipe {
@@ -210,6 +239,26 @@ Pipe make_pipe() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
   return {Fd(fds[0]), Fd(fds[1])};
+}
+
+// A regular file no one else sees, gone once closed.
+Fd temporary_file() {
+  Fd file(::open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (file.get() < 0)
+    throw std::runtime_error(std::string("no temporary file: ") + std::strerror(errno));
+  return file;
+}
+
+std::string contents(const Fd& file) {
+  std::string text;
+  char chunk[4096];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(file.get(), chunk, sizeof chunk, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return text;
+    text.append(chunk, static_cast<std::size_t>(n));
+    at += n;
+  }
 }
 
 }  // namespace
@@ -228,18 +277,27 @@ Outcome run_program(const Invocation& run) {
     full = Fd(::open("/dev/full", O_WRONLY | O_CLOEXEC));
     if (full.get() < 0) throw std::runtime_error("cannot open /dev/full");
   }
+  Fd out_file, err_file;
+  if (run.to_files) {
+    out_file = temporary_file();
+    err_file = temporary_file();
+  }
   Conditions conditions;
   if (run.address_space) conditions.address_space = static_cast<rlim_t>(run.address_space);
   if (run.stack) conditions.stack = static_cast<rlim_t>(run.stack);
   conditions.arguments = run.arguments;
-  Child child(start(environment(run.locale), in.read.get(),
-                    run.output_fails ? full.get() : out.write.get(), err.write.get(),
-                    Session::shared, conditions));
+  const int out_fd = run.output_fails ? full.get()
+                     : run.to_files   ? out_file.get()
+                                      : out.write.get();
+  const int err_fd = run.to_files ? err_file.get() : err.write.get();
+  Child child(
+      start(environment(run.locale), in.read.get(), out_fd, err_fd, Session::shared, conditions));
   in.read.reset();
   out.write.reset();
   err.write.reset();
   full.reset();
-  if (run.output_fails) out.read.reset();
+  if (run.output_fails || run.to_files) out.read.reset();
+  if (run.to_files) err.read.reset();
 
   // The inputs are far smaller than a pipe holds, so this does not wait for the program.
   std::this_thread::sleep_for(run.input_delay);
@@ -256,7 +314,7 @@ Outcome run_program(const Invocation& run) {
   std::this_thread::sleep_for(run.output_delay);
   std::vector<std::pair<Fd*, std::string*>> open;
   if (out.read.get() >= 0) open.emplace_back(&out.read, &result.out);
-  open.emplace_back(&err.read, &result.err);
+  if (err.read.get() >= 0) open.emplace_back(&err.read, &result.err);
   while (!open.empty()) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -283,6 +341,10 @@ Outcome run_program(const Invocation& run) {
   }
   const std::optional<int> status = child.wait_until(deadline);
   result.ended = status ? how_ended(*status) : "hung";
+  if (run.to_files) {
+    if (!run.output_fails) result.out = contents(out_file);
+    result.err = contents(err_file);
+  }
   return result;
 }
 

@@ -385,6 +385,18 @@ TEST(Run, OutputThatCannotBeWrittenFailsTheRun) {
   }
 }
 
+// The system's reason the output gave comes after the message, in the host's words.
+TEST(Run, OutputThatCannotBeWrittenSaysWhy) {
+  for (int reason : {28, 9}) {
+    SCOPED_TRACE(reason);
+    FakeHost host(kFirst);
+    host.fail_output_from(3, reason);
+    EXPECT_EQ(run(host), 1);
+    EXPECT_EQ(host.err(), cp1251("sweep: ошибка записи в стандартный вывод: reason " +
+                                 std::to_string(reason) + "\n"));
+  }
+}
+
 TEST(Run, BadInputAndLostOutputAreBothReported) {
   FakeHost host("abc\n");
   host.fail_output_from(0);

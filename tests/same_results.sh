@@ -3,9 +3,15 @@
 # and requires the same exit status and the same bytes on both streams, once the
 # Windows output is read back as Linux writes it: "\n" for "\r\n", two exponent
 # digits where they suffice, and without the command processor's pause prompt.
+# The Linux build runs under a Windows-1251 locale, where it writes the texts as
+# the Windows-1251 bytes the Windows build writes to a file or a pipe.
 #   same_results.sh LINUX_PROGRAM WINDOWS_PROGRAM CASES   (wine runs the second)
 set -uo pipefail
 linux=$1 windows=$2 cases=$3
+if ! locale -a | grep -qix 'ru_RU\.cp1251'; then
+  echo "locale ru_RU.CP1251 is not installed: the Linux build cannot write Windows-1251"
+  exit 77  # skipped
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -25,7 +31,7 @@ while IFS= read -r line; do
   [[ -z $line || $line == \#* ]] && continue
   count=$((count + 1))
   printf '%b' "$line" >"$work/in"
-  "$linux" <"$work/in" >"$work/linux.out" 2>"$work/linux.err"
+  LC_ALL=ru_RU.CP1251 "$linux" <"$work/in" >"$work/linux.out" 2>"$work/linux.err"
   linux_status=$?
   wine "$windows" <"$work/in" >"$work/windows.out" 2>"$work/windows.err"
   windows_status=$?

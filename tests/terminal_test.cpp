@@ -49,17 +49,53 @@ std::string without_cr(std::string_view s) {
 
 // Under other locales ------------------------------------------------------
 
-// Whatever the locale, a pipe gets the same Windows-1251 bytes as under "C".
-TEST(PipedLocales, GiveWhatTheCLocaleGives) {
-  const Outcome c = run_program({.input = kWorkedExample});
-  for (const char* locale : {"C.UTF-8", "ru_RU.UTF-8"}) {
-    SCOPED_TRACE(locale);
-    if (!locale_installed(locale)) GTEST_SKIP() << "locale " << locale << " is not installed";
-    const Outcome r = run_program({.input = kWorkedExample, .locale = locale});
-    EXPECT_EQ(r.ended, "exit 0");
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, "");
+// A file and a pipe get the texts in the locale's character set, UTF-8 where
+// that has no Cyrillic, standard output and standard error alike; the numbers
+// are the same ASCII under every locale.
+TEST(PipedLocales, TextsGoOutInTheLocalesSet) {
+  const std::string prompts_utf8 = [] {
+    std::string all;
+    for (std::size_t i = 0; i < 6; ++i)
+      all += kPrompts[i];
+    return all;
+  }();
+  const std::string listed = prompts_utf8 + std::string(kHeader) + std::string(kWorkedValues);
+  const std::string message = "sweep: правая граница отрезка: «x» — не число\n";
+  const struct {
+    const char* locale;
+    bool windows1251;  // the set the texts go out in: Windows-1251, or else UTF-8
+  } cases[] = {{"C", false},
+               {"POSIX", false},
+               {"C.UTF-8", false},
+               {"ru_RU.UTF-8", false},
+               {kWindows1251Locale, true}};
+  for (const auto& c : cases) {
+    if (!locale_installed(c.locale)) GTEST_SKIP() << "locale " << c.locale << " is not installed";
+    for (const bool to_files : {false, true}) {
+      SCOPED_TRACE(std::string(c.locale) + (to_files ? ", files" : ", pipes"));
+      const auto in_set = [&](const std::string& text) {
+        return c.windows1251 ? cp1251(text) : text;
+      };
+      const Outcome good =
+          run_program({.input = kWorkedExample, .locale = c.locale, .to_files = to_files});
+      EXPECT_EQ(good.ended, "exit 0");
+      EXPECT_EQ(good.out, in_set(listed));
+      EXPECT_EQ(good.err, "");
+      const Outcome bad =
+          run_program({.input = "6 0 x\n", .locale = c.locale, .to_files = to_files});
+      EXPECT_EQ(bad.ended, "exit 1");
+      EXPECT_EQ(bad.out, in_set(prompts_utf8.substr(0, prompts_utf8.find('\n') + 1)));
+      EXPECT_EQ(bad.err, in_set(message));
+    }
   }
+}
+
+// Under a Windows-1251 locale typed bytes are read as Windows-1251, and quoted
+// as typed.
+TEST(PipedLocales, AWindows1251LocaleReadsWindows1251) {
+  const Outcome r = run_program({.input = cp1251("шесть 0 6\n"), .locale = kWindows1251Locale});
+  EXPECT_EQ(r.ended, "exit 1");
+  EXPECT_EQ(r.err, cp1251("sweep: число узлов: «шесть» — не число\n"));
 }
 
 // A Russian locale has "," for its decimal point; the program still reads and
@@ -67,12 +103,12 @@ TEST(PipedLocales, GiveWhatTheCLocaleGives) {
 TEST(PipedLocales, ARussianLocaleKeepsThePointAsDecimalSeparator) {
   if (!locale_installed("ru_RU.UTF-8")) GTEST_SKIP() << "locale ru_RU.UTF-8 is not installed";
   constexpr std::string_view kInput = "6 0 6 0 1 0 0 0 0.5 1 1\n";
-  const Outcome c = run_program({.input = kInput});
+  const Outcome c = run_program({.input = kInput, .locale = "C"});
   const Outcome ru = run_program({.input = kInput, .locale = "ru_RU.UTF-8"});
   EXPECT_EQ(ru.ended, "exit 0");
   EXPECT_EQ(ru.err, "");
   EXPECT_EQ(ru.out, c.out);
-  const std::string header = cp1251(kHeader);
+  const std::string header(kHeader);
   const std::size_t at = ru.out.find(header);
   ASSERT_NE(at, std::string::npos) << ru.out;
   const std::string values = ru.out.substr(at + header.size());
@@ -80,8 +116,8 @@ TEST(PipedLocales, ARussianLocaleKeepsThePointAsDecimalSeparator) {
   EXPECT_FALSE(contains(values, ",")) << values;
 }
 
-// Typed UTF-8 (as the C locale, too, takes it) is quoted in Windows-1251: a
-// character that has no form there, or that cannot be seen, is shown as "?", one
+// Typed UTF-8 (as the C locale, too, takes it) is quoted as its Windows-1251
+// form: a character that has none, or that cannot be seen, is shown as "?", one
 // for each, never dropped or replaced by a lookalike.
 TEST(PipedLocales, QuotesEachCharacterThatCannotBeShownAsQuestionMark) {
   const struct {
@@ -101,13 +137,13 @@ TEST(PipedLocales, QuotesEachCharacterThatCannotBeShownAsQuestionMark) {
       {"1\xFF\xFE", "1??"},      // bytes that are no UTF-8
   };
   for (const char* locale : {"C", "C.UTF-8", "ru_RU.UTF-8"}) {
-    if (!locale_installed(locale)) continue;
+    if (!locale_installed(locale)) GTEST_SKIP() << "locale " << locale << " is not installed";
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(locale) + ": " + std::string(c.shown));
       const std::string input = std::string(c.typed) + " 0 6 0 1 0 0 0 1 1 1\n";
       const Outcome r = run_program({.input = input, .locale = locale});
       EXPECT_EQ(r.ended, "exit 1");
-      EXPECT_EQ(r.err, cp1251("sweep: число узлов: «" + std::string(c.shown) + "» — не число\n"));
+      EXPECT_EQ(r.err, "sweep: число узлов: «" + std::string(c.shown) + "» — не число\n");
     }
   }
 }

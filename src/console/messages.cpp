@@ -96,9 +96,13 @@ void write_argument_error(io::Writer& err, const CommandLine& line, std::string 
   err.put("\n");
 }
 
-void write_output_failure(io::Writer& err) {
+void write_output_failure(io::Writer& err, host::Host& host) {
   err.put(text::kProgram);
   err.put(text::kOutputFailure);
+  if (const int why = host.output().failure(); why != 0) {
+    err.put(": ");
+    err.put(host.error_text(why));
+  }
   err.put("\n");
 }
 

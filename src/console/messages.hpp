@@ -36,7 +36,8 @@ void write_message(io::Writer& err, const InputError& e, host::Host& host);
 // extra_operand); argument is its text, in Windows-1251, quoted as typed input is.
 void write_argument_error(io::Writer& err, const CommandLine& line, std::string argument);
 
-// Writes the message for output that could not be written.
-void write_output_failure(io::Writer& err);
+// Writes the message for standard output that could not be written, with the
+// system's reason for it where host's output knows one.
+void write_output_failure(io::Writer& err, host::Host& host);
 
 }  // namespace sweep::console

@@ -4,11 +4,13 @@
 #include <cstddef>
 #include <string_view>
 
+#include "format/windows1251.hpp"
+
 namespace sweep::console {
 
 // A console text held as Windows-1251 bytes. It is written in the source as a
 // UTF-8 literal and converted when the program is compiled; a character outside
-// Windows-1251's Cyrillic and punctuation makes the conversion, and so the build, fail.
+// Windows-1251 makes the conversion, and so the build, fail.
 template <std::size_t Size>
 class Cp1251Text {
  public:
@@ -30,7 +32,7 @@ class Cp1251Text {
       } else {
         throw "not a Windows-1251 character";
       }
-      bytes_[length_++] = static_cast<char>(encode(c));
+      bytes_[length_++] = encode(c);
     }
   }
 
@@ -38,27 +40,11 @@ class Cp1251Text {
   constexpr std::string_view view() const { return {bytes_, length_}; }
 
  private:
-  static consteval unsigned char encode(char32_t c) {
-    if (c < 0x80) return static_cast<unsigned char>(c);
-    if (c >= U'А' && c <= U'я') return static_cast<unsigned char>(c - U'А' + 0xC0);
-    switch (c) {
-      case U'Ё':
-        return 0xA8;
-      case U'ё':
-        return 0xB8;
-      case U'«':
-        return 0xAB;
-      case U'»':
-        return 0xBB;
-      case U'–':
-        return 0x96;
-      case U'—':
-        return 0x97;
-      case U'…':
-        return 0x85;
-      default:
-        throw "not a Windows-1251 character";
-    }
+  // Through the one Windows-1251 table; a character with no form there stops the build.
+  static consteval char encode(char32_t c) {
+    const int byte = format::windows1251_byte(c);
+    if (byte == format::kNoByte) throw "not a Windows-1251 character";
+    return static_cast<char>(byte);
   }
 
   char bytes_[Size]{};

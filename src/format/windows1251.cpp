@@ -1,34 +1,10 @@
 #include "format/windows1251.hpp"
 
-#include <array>
 #include <cstddef>
-#include <cstdint>
 
 namespace sweep::format {
 
 namespace {
-
-// The characters of 0x80-0xBF; 0x98 stands for none. 0xC0-0xFF are А-я in order,
-// U+0410-U+044F; 0x00-0x7F are ASCII.
-constexpr std::array<char16_t, 64> kUpper{
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 0x80
-    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 0x88
-    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 0x90
-    0x0000, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 0x98
-    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // 0xA0
-    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // 0xA8
-    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // 0xB0
-    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // 0xB8
-};
-
-// The Windows-1251 byte of a character, or '?' where it has none.
-char windows1251_of(char32_t c) {
-  if (c < 0x80) return static_cast<char>(c);
-  if (c >= 0x0410 && c <= 0x044F) return static_cast<char>(c - 0x0410 + 0xC0);
-  for (std::size_t i = 0; i < kUpper.size(); ++i)
-    if (kUpper[i] != 0 && kUpper[i] == c) return static_cast<char>(0x80 + i);
-  return '?';
-}
 
 constexpr bool is_continuation(unsigned char b) {
   return (b & 0xC0) == 0x80;
@@ -74,7 +50,8 @@ std::string utf8_to_windows1251(std::string_view utf8) {
       c = c << 6 | (b & 0x3Fu);
       ++taken;
     }
-    out += taken == length ? windows1251_of(c) : '?';
+    const int byte = taken == length ? windows1251_byte(c) : kNoByte;
+    out += byte == kNoByte ? '?' : static_cast<char>(byte);
     i += taken;
   }
   return out;

@@ -80,6 +80,10 @@ class Host {
   // Whether an argument that begins with "/" is an option, as with the host's own commands.
   virtual bool slash_options() { return false; }
 
+  // The system's reason for a failure an Output gave (io::Output::failure()), as
+  // Windows-1251 text, in the locale's language where the system has it.
+  virtual std::string error_text(int failure) = 0;
+
   // Waits for a key press, where one can be pressed. A host that writes no prompt
   // of its own for it writes `prompt` to out first, when it waits. Returns false
   // when what it wrote to out could not be written.

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -55,17 +56,40 @@ class Conversion {
         --left;
       }
     }
-    return true;
+    // Back to the initial shift state, so that what follows may go out unconverted.
+    char* dst = chunk.data();
+    std::size_t room = chunk.size();
+    iconv(cd_, nullptr, nullptr, &dst, &room);
+    return emit(std::string_view(chunk.data(), static_cast<std::size_t>(dst - chunk.data())));
   }
 
  private:
   iconv_t cd_ = kNoConversion;
 };
 
-// Whether a character set has the Cyrillic letters of the texts.
-bool holds_cyrillic(const char* charset);
+// The character set the texts are written in under a locale whose set is
+// locale_set (nl_langinfo(CODESET)): that set where it has the Cyrillic letters
+// and keeps ASCII as it is, so that numbers may go out unconverted; otherwise
+// UTF-8. (A punctuation mark the set lacks is written as the conversion spells it.)
+const char* charset_for_texts(const char* locale_set);
 
 bool is_cp1251(const char* charset);
 bool is_utf8(const char* charset);
+
+// Text in one character set read as Windows-1251 bytes: each character that
+// has a Windows-1251 form becomes that byte; every other one, and each byte
+// that is no character of the set, becomes one "?".
+class Windows1251Reader {
+ public:
+  Windows1251Reader() = default;  // for UTF-8
+  explicit Windows1251Reader(const char* charset);
+
+  std::string operator()(std::string_view text) const;
+
+ private:
+  enum class From { windows1251, utf8, other };
+  From from_ = From::utf8;
+  Conversion to_utf8_;  // with From::other
+};
 
 }  // namespace sweep::host

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <clocale>
+#include <cstring>
 
-#include "format/windows1251.hpp"
+#include "host/linux_terminal.hpp"
 
 namespace sweep::host {
 
@@ -14,19 +16,11 @@ void LinuxHost::set_locale() {
   // Not thread-safe, and need not be: this runs once, before any other thread exists.
   std::setlocale(LC_ALL, "");                     // NOLINT(concurrency-mt-unsafe)
   const char* locale_set = nl_langinfo(CODESET);  // NOLINT(concurrency-mt-unsafe)
-  if (is_cp1251(locale_set)) {
-    typed_in_ = Typed::windows1251;
-    return;
-  }
-  const char* console_set = holds_cyrillic(locale_set) ? locale_set : "UTF-8";
+  const char* texts_set = charset_for_texts(locale_set);
   for (FdOutput* out : {&out_, &err_})
-    if (isatty(out->fd())) out->convert_to(console_set);
-  if (is_utf8(console_set)) return;
-  // Every character of any set has a UTF-8 form: only bytes that are no
-  // character of the console's set fail, and a failed one stays a byte that
-  // is no UTF-8 either, to be shown as "?".
-  from_console_ = Conversion("UTF-8", console_set);
-  typed_in_ = from_console_ ? Typed::other : Typed::utf8;
+    out->convert_to(texts_set);
+  typed_ = Windows1251Reader(texts_set);
+  system_ = Windows1251Reader(locale_set);
 }
 
 ProgressLine* LinuxHost::progress_line() {
@@ -51,27 +45,14 @@ bool LinuxHost::interactive_input() {
 }
 
 void LinuxHost::input_began(bool utf8_marked) {
-  if (utf8_marked) typed_in_ = Typed::utf8;
+  if (utf8_marked) typed_ = Windows1251Reader();  // UTF-8, whatever the locale
 }
 
-std::string LinuxHost::typed_text(std::string_view typed) {
-  switch (typed_in_) {
-    case Typed::windows1251:
-      return std::string(typed);
-    case Typed::utf8:
-      return format::utf8_to_windows1251(typed);
-    case Typed::other:
-      break;
-  }
-  std::string utf8;
-  from_console_.convert(
-      typed,
-      [&utf8](std::string_view piece) {
-        utf8 += piece;
-        return true;
-      },
-      "\xFF");
-  return format::utf8_to_windows1251(utf8);
+std::string LinuxHost::error_text(int failure) {
+  // The GNU strerror_r, in the locale's language and set; its text may be one
+  // of its own rather than what it put in room.
+  std::array<char, 256> room{};
+  return system_(strerror_r(failure, room.data(), room.size()));
 }
 
 bool LinuxHost::pause(std::string_view prompt, io::Output& out) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "host/host.hpp"
 #include "host/linux_charset.hpp"
 #include "host/linux_streams.hpp"
@@ -9,10 +12,12 @@ namespace sweep::host {
 
 // The console of a Linux host: file descriptors 0, 1 and 2.
 //   Locale: the user's, from the environment (setlocale(LC_ALL, "")).
-//   Encoding: a terminal gets the texts in its locale's character set (UTF-8 when
-//     that set holds no Cyrillic); files and pipes get the Windows-1251 bytes.
-//     Typed bytes are taken to be in that same set, wherever they come from,
-//     or UTF-8 when the input begins with a UTF-8 byte-order mark.
+//   Encoding: the texts go out in the locale's character set (UTF-8 when that
+//     set holds no Cyrillic), to a terminal, a file and a pipe alike; under a
+//     Windows-1251 locale they are the bytes they are held in. Typed bytes are
+//     taken to be in that same set, wherever they come from,
+//     or UTF-8 when the input begins with a UTF-8 byte-order mark. The system's texts
+//     (its reasons for a failed write) come in the locale's own set.
 //   Progress: on the terminal of standard error, when standard output goes to a
 //     file or a device other than a terminal: not to a pipe or a socket, whose
 //     reader may well write to the same terminal.
@@ -32,7 +37,8 @@ class LinuxHost final : public Host {
   bool memory_holds(std::uint64_t bytes) override;
   bool interactive_input() override;
   void input_began(bool utf8_marked) override;
-  std::string typed_text(std::string_view typed) override;
+  std::string typed_text(std::string_view typed) override { return typed_(typed); }
+  std::string error_text(int failure) override;
   bool pause(std::string_view prompt, io::Output& out) override;
 
  private:
@@ -40,11 +46,8 @@ class LinuxHost final : public Host {
   FdOutput out_{1};
   FdOutput err_{2};
   TerminalLine line_{err_};
-  // What typed bytes are in: the Windows-1251 of the texts, UTF-8, or another set,
-  // which from_console_ converts to UTF-8.
-  enum class Typed { windows1251, utf8, other };
-  Typed typed_in_ = Typed::utf8;
-  Conversion from_console_;
+  Windows1251Reader typed_;   // from the set the texts go out in
+  Windows1251Reader system_;  // from the locale's set
 };
 
 }  // namespace sweep::host

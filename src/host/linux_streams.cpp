@@ -63,6 +63,22 @@ bool write_all(int fd, std::span<const std::string_view> pieces) {
   return true;
 }
 
+// The length of the ASCII run that bytes begin with. A listing is tens of
+// megabytes of it: looked at in blocks that the compiler vectorizes.
+std::size_t ascii_prefix(std::string_view bytes) {
+  constexpr std::size_t kBlock = 64;
+  std::size_t i = 0;
+  for (; i + kBlock <= bytes.size(); i += kBlock) {
+    unsigned char any = 0;
+    for (std::size_t j = 0; j < kBlock; ++j)
+      any |= static_cast<unsigned char>(bytes[i + j]);
+    if ((any & 0x80) != 0) break;
+  }
+  while (i < bytes.size() && (static_cast<unsigned char>(bytes[i]) & 0x80) == 0)
+    ++i;
+  return i;
+}
+
 }  // namespace
 
 std::ptrdiff_t FdInput::read(std::span<char> into) {
@@ -74,19 +90,57 @@ std::ptrdiff_t FdInput::read(std::span<char> into) {
 }
 
 void FdOutput::convert_to(const char* charset) {
+  if (is_cp1251(charset)) {
+    to_console_ = Conversion();
+    return;
+  }
   const std::string target = std::string(charset) + "//TRANSLIT";
   to_console_ = Conversion(target.c_str(), "CP1251");
 }
 
+bool FdOutput::put(std::string_view bytes) {
+  if (write_all(fd_, bytes)) return true;
+  failure_ = errno;
+  return false;
+}
+
+bool FdOutput::put(std::span<const std::string_view> pieces) {
+  if (write_all(fd_, pieces)) return true;
+  failure_ = errno;
+  return false;
+}
+
 bool FdOutput::write(std::string_view bytes) {
-  if (!to_console_) return write_all(fd_, bytes);
-  return to_console_.convert(bytes,
-                             [this](std::string_view piece) { return write_all(fd_, piece); });
+  if (!to_console_) return put(bytes);
+  // ASCII as it is, the rest converted, a run of each at a time.
+  while (!bytes.empty()) {
+    const std::size_t ascii = ascii_prefix(bytes);
+    if (ascii > 0 && !put(bytes.substr(0, ascii))) return false;
+    bytes.remove_prefix(ascii);
+    std::size_t other = 0;
+    while (other < bytes.size() && (static_cast<unsigned char>(bytes[other]) & 0x80) != 0)
+      ++other;
+    if (other > 0 && !to_console_.convert(bytes.substr(0, other),
+                                          [this](std::string_view piece) { return put(piece); }))
+      return false;
+    bytes.remove_prefix(other);
+  }
+  return true;
 }
 
 bool FdOutput::write_pieces(std::span<const std::string_view> pieces) {
-  if (!to_console_) return write_all(fd_, pieces);
-  return io::Output::write_pieces(pieces);
+  if (!to_console_) return put(pieces);
+  // A listing is all ASCII: its pieces go out together as they are.
+  while (!pieces.empty()) {
+    std::size_t ascii = 0;
+    while (ascii < pieces.size() && ascii_prefix(pieces[ascii]) == pieces[ascii].size())
+      ++ascii;
+    if (!put(pieces.first(ascii))) return false;
+    if (ascii == pieces.size()) break;
+    if (!write(pieces[ascii])) return false;
+    pieces = pieces.subspan(ascii + 1);
+  }
+  return true;
 }
 
 }  // namespace sweep::host

@@ -24,7 +24,9 @@ class FdInput final : public io::Input {
 };
 
 // An output descriptor. It writes the bytes it is given as they are, or, once
-// told a character set, converted from Windows-1251 to it.
+// told a character set other than Windows-1251, converted from Windows-1251 to
+// it; ASCII goes out unconverted either way, the set being told keeping it as
+// it is. A failed write is remembered with the system's reason.
 class FdOutput final : public io::Output {
  public:
   explicit FdOutput(int fd) : fd_(fd) {}
@@ -33,11 +35,16 @@ class FdOutput final : public io::Output {
 
   bool write(std::string_view bytes) override;
   bool write_pieces(std::span<const std::string_view> pieces) override;
+  int failure() const override { return failure_; }
   int fd() const { return fd_; }
   void convert_to(const char* charset);
 
  private:
+  bool put(std::string_view bytes);
+  bool put(std::span<const std::string_view> pieces);
+
   int fd_;
+  int failure_ = 0;        // the errno of the last failed write
   Conversion to_console_;  // from Windows-1251, when converting
 };
 

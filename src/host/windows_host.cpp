@@ -11,12 +11,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cwchar>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "format/windows1251.hpp"
@@ -67,6 +69,14 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
+// The Windows error code of a failed write through the runtime. The runtime
+// keeps the system's own; one it found itself (a descriptor that is not open)
+// has none, and gets the code that says the same.
+int runtime_failure() {
+  if (_doserrno != 0) return static_cast<int>(_doserrno);
+  return errno == EBADF ? ERROR_INVALID_HANDLE : ERROR_WRITE_FAULT;
+}
+
 }  // namespace
 
 std::ptrdiff_t WindowsHost::FdInput::read(std::span<char> into) {
@@ -113,8 +123,15 @@ std::ptrdiff_t WindowsHost::FdInput::read_console(void* console, std::span<char>
 }
 
 bool WindowsHost::FdOutput::write(std::string_view bytes) {
-  if (const HANDLE console = console_of(fd_)) return write_console(console, bytes);
-  return write_all(fd_, bytes);
+  if (const HANDLE console = console_of(fd_)) {
+    if (write_console(console, bytes)) return true;
+    failure_ = static_cast<int>(GetLastError());
+    return false;
+  }
+  _doserrno = 0;
+  if (write_all(fd_, bytes)) return true;
+  failure_ = runtime_failure();
+  return false;
 }
 
 void WindowsHost::set_locale() {
@@ -230,6 +247,26 @@ std::span<const char* const> WindowsHost::arguments(std::span<const char* const>
 std::string WindowsHost::argument_text(std::string_view argument) {
   if (utf8_arguments_) return format::utf8_to_windows1251(argument);
   return std::string(argument);  // the system's code page: Windows-1251 on a Russian system
+}
+
+std::string WindowsHost::error_text(int failure) {
+  // The system's text in the user's language, as UTF-8 for the one conversion
+  // to Windows-1251, on one line and without its closing full stop.
+  std::array<wchar_t, 512> wide;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           static_cast<DWORD>(failure), 0, wide.data(),
+                           static_cast<DWORD>(wide.size()), nullptr);
+  while (n > 0 && (wide[n - 1] == L'\r' || wide[n - 1] == L'\n' || wide[n - 1] == L' ' ||
+                   wide[n - 1] == L'.'))
+    --n;
+  if (n == 0) return std::to_string(failure);  // a code the system has no text for
+  std::replace_if(
+      wide.begin(), wide.begin() + n, [](wchar_t c) { return c == L'\r' || c == L'\n'; }, L' ');
+  std::string utf8(3 * n, '\0');
+  utf8.resize(static_cast<std::size_t>(
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(n), utf8.data(),
+                          static_cast<int>(utf8.size()), nullptr, nullptr)));
+  return format::utf8_to_windows1251(utf8);
 }
 
 bool WindowsHost::pause(std::string_view, io::Output&) {

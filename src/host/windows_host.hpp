@@ -62,6 +62,7 @@ class WindowsHost final : public Host {
   std::span<const char* const> arguments(std::span<const char* const> argv) override;
   std::string argument_text(std::string_view argument) override;
   bool slash_options() override { return true; }
+  std::string error_text(int failure) override;
   bool pause(std::string_view prompt, io::Output& out) override;
 
  private:
@@ -81,13 +82,16 @@ class WindowsHost final : public Host {
     wchar_t high_ = 0;        // the first half of a surrogate pair whose second is still to come
   };
 
+  // An output descriptor; a failed write is remembered with its Windows error code.
   class FdOutput final : public io::Output {
    public:
     explicit FdOutput(int fd) : fd_(fd) {}
     bool write(std::string_view bytes) override;
+    int failure() const override { return failure_; }
 
    private:
     int fd_;
+    int failure_ = 0;
   };
 
   FdInput in_;

@@ -32,6 +32,10 @@ class Output {
     return true;
   }
 
+  // Why the last write that failed did: the system's error number for it (errno,
+  // or a Windows error code), which the host turns into text; 0 when not known.
+  virtual int failure() const { return 0; }
+
  protected:
   ~Output() = default;
 };

@@ -76,6 +76,8 @@ class FakeHost final : public host::Host {
   std::string typed_text(std::string_view typed) override {
     return marked ? format::utf8_to_windows1251(typed) : std::string(typed);
   }
+  // A reason's text names its number: "reason 28".
+  std::string error_text(int failure) override { return "reason " + std::to_string(failure); }
   bool pause(std::string_view prompt, io::Output&) override {
     ++pauses;
     pause_prompt = prompt;
@@ -91,8 +93,12 @@ class FakeHost final : public host::Host {
   const std::vector<std::size_t>& out_at_reads() const { return in_.out_at_reads; }
   // Writes to standard output so far, failed ones too.
   int out_writes() const { return out_.writes; }
-  // The n-th write to standard output and every later one fails.
-  void fail_output_from(int n) { out_.fail_from = n; }
+  // The n-th write to standard output and every later one fails, for the reason
+  // numbered `reason` (0: none known).
+  void fail_output_from(int n, int reason = 0) {
+    out_.fail_from = n;
+    out_.reason = reason;
+  }
 
   std::uint64_t memory = std::numeric_limits<std::uint64_t>::max();
   bool progress = false;  // whether a long run shows how far it is, on line
