@@ -250,9 +250,8 @@ else
 fi
 
 # The command line: the help within 80 columns, the version, a bad option, and
-# the texts in UTF-8 under a UTF-8 locale. Set SWEEP_CHECK_OPTIONS=1 for them
-# once the program takes options and writes the locale's character set.
-if [[ ${SWEEP_CHECK_OPTIONS:-0} == 1 && -n ${program:-} ]]; then
+# the texts in UTF-8 under a UTF-8 locale.
+if [[ -n ${program:-} ]]; then
   echo "== the command line of the packaged program"
   LC_ALL=ru_RU.UTF-8 "$program" --help </dev/null >"$work/help" 2>"$work/err"
   status=$?
