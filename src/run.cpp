@@ -1,5 +1,6 @@
 #include "run.hpp"
 
+#include <new>
 #include <optional>
 
 #include "console/dialogue.hpp"
@@ -22,22 +23,16 @@ std::optional<InputError> read_problem(console::Dialogue& dialogue, host::Host& 
                                        const pipeline::Settings& settings, solver::Problem& p,
                                        std::optional<Pipeline>& solve) {
   if (auto e = dialogue.ask_count(p)) return e;
-  const std::uint64_t bytes = Pipeline::bytes_for(p.N, settings);
-  if (host.memory_holds(bytes)) solve = Pipeline::prepare(p.N, settings);
+  solve = Pipeline::prepare_within(
+      p.N, settings, [&host](std::uint64_t bytes) { return host.memory_holds(bytes); });
   if (!solve) {
     return InputError{console::Value::N, console::InputFault::no_memory,
-                      std::string(dialogue.last_typed()), bytes};
+                      std::string(dialogue.last_typed()), Pipeline::bytes_alone(p.N, settings)};
   }
   return dialogue.ask_rest(p);
 }
 
-}  // namespace
-
-int run(host::Host& host) {
-  return run(host, pipeline::Settings{});
-}
-
-int run(host::Host& host, const pipeline::Settings& settings) {
+int run_flow(host::Host& host, const pipeline::Settings& settings) {
   host.set_locale();
   io::Writer out(host.output(), io::Writer::Buffer::listing, host.exponent_digits());
   io::Writer err(host.errors(), io::Writer::Buffer::line);
@@ -68,6 +63,27 @@ int run(host::Host& host, const pipeline::Settings& settings) {
     return 1;
   }
   return error || !written ? 1 : 0;
+}
+
+}  // namespace
+
+int run(host::Host& host) {
+  return run(host, pipeline::Settings{});
+}
+
+// Whatever the run asks of the heap and cannot have ends it here, with its
+// message: the storage of the solve is had before the header, so no listing is
+// cut short by it, and a writer of one line needs no memory of its own.
+int run(host::Host& host, const pipeline::Settings& settings) {
+  try {
+    return run_flow(host, settings);
+  } catch (const std::bad_alloc&) {
+    io::Writer err(host.errors(), io::Writer::Buffer::line);
+    console::write_out_of_memory(err);
+    err.flush();
+    host.pause(console::text::kPause, host.output());
+    return 1;
+  }
 }
 
 }  // namespace sweep

@@ -38,4 +38,8 @@ void write_message(io::Writer& err, const InputError& e, host::Host& host);
 // Writes the message for output that could not be written.
 void write_output_failure(io::Writer& err);
 
+// Writes the message for memory the run could not have, wherever it was asked
+// for; it needs none itself.
+void write_out_of_memory(io::Writer& err);
+
 }  // namespace sweep::console
