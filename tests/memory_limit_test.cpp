@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,8 +25,25 @@ bool never_started(const Outcome& r) {
   return r.ended == "exit 127" && !r.err.starts_with("sweep");
 }
 
-void expect_whole_or_refused(const Outcome& r, const Outcome& whole) {
+// What the program wrote on standard error. Under AddressSanitizer, which stands
+// in for the limit with one of its own, each allocation it refuses adds a
+// warning line of the sanitizer's.
+std::string program_errors(std::string_view err) {
+  std::string kept;
+  while (!err.empty()) {
+    const std::size_t end = std::min(err.find('\n'), err.size() - 1) + 1;
+    const std::string_view line = err.substr(0, end);
+    if (!(line.starts_with("==") &&
+          line.find("AddressSanitizer failed to allocate") != std::string_view::npos))
+      kept += line;
+    err.remove_prefix(end);
+  }
+  return kept;
+}
+
+void expect_whole_or_refused(Outcome r, const Outcome& whole) {
   if (never_started(r)) return;
+  r.err = program_errors(r.err);
   if (r.ended == "exit 0") {
     EXPECT_TRUE(r.out == whole.out);  // megabytes: not shown when they differ
     EXPECT_EQ(r.err, "");
@@ -77,7 +95,7 @@ TEST(AddressSpaceLimit, TheCoreCountDoesNotDecideWhetherARunIsRefused) {
   ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
   EXPECT_EQ(r.ended, "exit 0") << r.err;
   EXPECT_TRUE(r.out == whole.out);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(program_errors(r.err), "");
 }
 
 }  // namespace
