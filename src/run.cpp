@@ -1,5 +1,6 @@
 #include "run.hpp"
 
+#include <new>
 #include <optional>
 
 #include "console/command_line.hpp"
@@ -23,50 +24,16 @@ std::optional<InputError> read_problem(console::Dialogue& dialogue, host::Host& 
                                        const pipeline::Settings& settings, solver::Problem& p,
                                        std::optional<Pipeline>& solve) {
   if (auto e = dialogue.ask_count(p)) return e;
-  const std::uint64_t bytes = Pipeline::bytes_for(p.N, settings);
-  if (host.memory_holds(bytes)) solve = Pipeline::prepare(p.N, settings);
+  solve = Pipeline::prepare_within(
+      p.N, settings, [&host](std::uint64_t bytes) { return host.memory_holds(bytes); });
   if (!solve) {
     return InputError{console::Value::N, console::InputFault::no_memory,
-                      std::string(dialogue.last_typed()), bytes};
+                      std::string(dialogue.last_typed()), Pipeline::bytes_alone(p.N, settings)};
   }
   return dialogue.ask_rest(p);
 }
 
-}  // namespace
-
-int run(host::Host& host) {
-  return run(host, pipeline::Settings{});
-}
-
-int run(host::Host& host, std::span<const char* const> args) {
-  const std::span<const char* const> arguments = host.arguments(args);
-  const console::CommandLine line = console::parse_command_line(arguments, host.slash_options());
-  if (line.request == console::Request::run) return run(host);
-
-  // Any other request writes one text, in the locale's encoding, and reads nothing.
-  host.set_locale();
-  io::Writer err(host.errors(), io::Writer::Buffer::line);
-  if (line.request == console::Request::unknown_option ||
-      line.request == console::Request::extra_operand) {
-    console::write_argument_error(err, line, host.argument_text(arguments[line.at]));
-    err.flush();
-    return 2;
-  }
-  io::Writer out(host.output(), io::Writer::Buffer::line);
-  if (line.request == console::Request::help) {
-    for (const std::string_view piece : console::text::kHelp)
-      out.put(piece);
-  } else {
-    out.put(console::text::kVersionOf);
-    out.put(SWEEP_VERSION "\n");
-  }
-  if (out.flush()) return 0;
-  console::write_output_failure(err, host);
-  err.flush();
-  return 1;
-}
-
-int run(host::Host& host, const pipeline::Settings& settings) {
+int run_flow(host::Host& host, const pipeline::Settings& settings) {
   host.set_locale();
   io::Writer out(host.output(), io::Writer::Buffer::listing, host.exponent_digits());
   io::Writer err(host.errors(), io::Writer::Buffer::line);
@@ -96,6 +63,67 @@ int run(host::Host& host, const pipeline::Settings& settings) {
     return 1;
   }
   return error || !written ? 1 : 0;
+}
+
+// A command line that asks for something else than a run: one text, in the
+// locale's encoding, and nothing read.
+int answer(host::Host& host, std::span<const char* const> arguments,
+           const console::CommandLine& line) {
+  host.set_locale();
+  io::Writer err(host.errors(), io::Writer::Buffer::line);
+  if (line.request == console::Request::unknown_option ||
+      line.request == console::Request::extra_operand) {
+    console::write_argument_error(err, line, host.argument_text(arguments[line.at]));
+    err.flush();
+    return 2;
+  }
+  io::Writer out(host.output(), io::Writer::Buffer::line);
+  if (line.request == console::Request::help) {
+    for (const std::string_view piece : console::text::kHelp)
+      out.put(piece);
+  } else {
+    out.put(console::text::kVersionOf);
+    out.put(SWEEP_VERSION "\n");
+  }
+  if (out.flush()) return 0;
+  console::write_output_failure(err, host);
+  err.flush();
+  return 1;
+}
+
+}  // namespace
+
+int run(host::Host& host) {
+  return run(host, pipeline::Settings{});
+}
+
+int run(host::Host& host, std::span<const char* const> args) {
+  const std::span<const char* const> arguments = host.arguments(args);
+  const console::CommandLine line = console::parse_command_line(arguments, host.slash_options());
+  if (line.request == console::Request::run) return run(host);
+  try {
+    return answer(host, arguments, line);
+  } catch (const std::bad_alloc&) {  // the quote of an argument
+    io::Writer err(host.errors(), io::Writer::Buffer::line);
+    console::write_out_of_memory(err);
+    err.flush();
+    return 1;
+  }
+}
+
+// Whatever the run asks of the heap and cannot have ends it here, with its
+// message: the storage of the solve is had before the header, so no listing is
+// cut short by it, and a writer of one line needs no memory of its own.
+int run(host::Host& host, const pipeline::Settings& settings) {
+  try {
+    return run_flow(host, settings);
+  } catch (const std::bad_alloc&) {
+    io::Writer err(host.errors(), io::Writer::Buffer::line);
+    console::write_out_of_memory(err);
+    err.flush();
+    host.pause(console::text::kPause, host.output());
+    return 1;
+  }
 }
 
 }  // namespace sweep

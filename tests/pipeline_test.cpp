@@ -101,19 +101,36 @@ TEST(Threads, TakeNoMoreBuffersThanTheStorageHolds) {
   EXPECT_GE(plan(2147483647, many).segment_slots, pipeline::kMaxWorkers);
 }
 
-// The run asks for what it will use: more with threads than without.
-TEST(Threads, TheirBuffersAreCountedInTheMemoryAsked) {
-  pipeline::Settings same_segments = one_thread();
-  same_segments.segment = 1024;
-  const std::uint64_t alone = pipeline::Pipeline::bytes_for(100000, same_segments);
-  const std::uint64_t threaded = pipeline::Pipeline::bytes_for(100000, threads(4, 1024, 256));
-  EXPECT_GT(threaded, alone);
-  FakeHost host("100000 0 6 0 1 0 0 0 1 1 1\n");
-  host.memory = threaded - 1;
-  EXPECT_EQ(run(host, threads(4, 1024, 256)), 1);
+// The run asks for what it will use: more with threads than without. Where the
+// threaded storage cannot be had, the run goes on with fewer threads and at last
+// with one, and lists the same; it is refused only when one thread's storage
+// cannot be had, and then says what that needs.
+TEST(Threads, FewerWhereTheirStorageCannotBeHad) {
+  pipeline::Settings six;
+  six.workers = 6;
+  const std::string input = "1000000 0 1 1 1 0 0.1 0 0 0 1\n";
+  pipeline::Settings none = six;
+  none.workers = 0;
+  const std::uint64_t alone = pipeline::Pipeline::bytes_for(1000000, none);
+  const std::uint64_t threaded = pipeline::Pipeline::bytes_for(1000000, six);
+  ASSERT_GT(threaded, std::uint64_t{6} << 20);
+  ASSERT_LT(alone, std::uint64_t{1} << 20);
+  FakeHost unlimited(input);
+  ASSERT_EQ(run(unlimited, six), 0);
+  for (const std::uint64_t memory : {threaded - 1, alone + (std::uint64_t{1} << 20), alone}) {
+    SCOPED_TRACE(memory);
+    FakeHost host(input);
+    host.memory = memory;
+    EXPECT_EQ(run(host, six), 0);
+    EXPECT_TRUE(host.out() == unlimited.out());  // 13 MB: not shown when they differ
+    EXPECT_EQ(host.err(), "");
+  }
+  FakeHost host(input);
+  host.memory = alone - 1;
+  EXPECT_EQ(run(host, six), 1);
   EXPECT_EQ(
       host.err(),
-      cp1251("sweep: число узлов: «100000» — не хватает памяти для таблиц узлов: нужно 1 МиБ\n"));
+      cp1251("sweep: число узлов: «1000000» — не хватает памяти для таблиц узлов: нужно 1 МиБ\n"));
 }
 
 // Output that fails part of the way: the writer stops at the failed write and

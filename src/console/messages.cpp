@@ -106,4 +106,10 @@ void write_output_failure(io::Writer& err, host::Host& host) {
   err.put("\n");
 }
 
+void write_out_of_memory(io::Writer& err) {
+  err.put(text::kProgram);
+  err.put(text::kOutOfMemory);
+  err.put("\n");
+}
+
 }  // namespace sweep::console

@@ -40,4 +40,8 @@ void write_argument_error(io::Writer& err, const CommandLine& line, std::string 
 // system's reason for it where host's output knows one.
 void write_output_failure(io::Writer& err, host::Host& host);
 
+// Writes the message for memory the run could not have, wherever it was asked
+// for; it needs none itself.
+void write_out_of_memory(io::Writer& err);
+
 }  // namespace sweep::console

@@ -119,6 +119,7 @@ inline constexpr Cp1251Text kNotWhole{
 inline constexpr Cp1251Text kCountRange{u8"должно быть от 1 до 2147483647"};
 inline constexpr Cp1251Text kNoMemory{u8"не хватает памяти для таблиц узлов: нужно "};
 inline constexpr Cp1251Text kMebibytes{u8" МиБ"};
+inline constexpr Cp1251Text kOutOfMemory{u8"не хватает памяти"};
 inline constexpr Cp1251Text kTooLarge{u8"по модулю больше наибольшего числа double, 1.79769e+308"};
 inline constexpr Cp1251Text kOutputFailure{u8"ошибка записи в стандартный вывод"};
 

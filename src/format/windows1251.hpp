@@ -37,6 +37,29 @@ constexpr int windows1251_byte(char32_t c) {
   return kNoByte;
 }
 
+// The UTF-8 form of a Windows-1251 byte, written at out (room for 3 bytes);
+// returns its length. 0x98, which stands for no character, becomes "?".
+constexpr std::size_t windows1251_to_utf8(unsigned char b, char* out) {
+  char32_t c = b;
+  if (b >= 0xC0)
+    c = 0x0410 + (b - 0xC0);
+  else if (b >= 0x80)
+    c = detail::kUpper[b - 0x80] != 0 ? detail::kUpper[b - 0x80] : U'?';
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  out[0] = static_cast<char>(0xE0 | (c >> 12));
+  out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[2] = static_cast<char>(0x80 | (c & 0x3F));
+  return 3;
+}
+
 // UTF-8 text as Windows-1251 bytes, for quoting what was typed. Each character
 // that has a Windows-1251 form becomes that byte; every other character becomes
 // one "?", never a lookalike ("１" is not "1") and never nothing (a combining

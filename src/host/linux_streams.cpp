@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <string>
 
+#include "format/windows1251.hpp"
+
 namespace sweep::host {
 
 // Whether a failed read or write of fd may be tried again: it was interrupted
@@ -90,12 +92,21 @@ std::ptrdiff_t FdInput::read(std::span<char> into) {
 }
 
 void FdOutput::convert_to(const char* charset) {
+  to_console_ = Conversion();
   if (is_cp1251(charset)) {
-    to_console_ = Conversion();
+    encoding_ = Encoding::as_is;
     return;
   }
-  const std::string target = std::string(charset) + "//TRANSLIT";
-  to_console_ = Conversion(target.c_str(), "CP1251");
+  encoding_ = Encoding::utf8;
+  if (is_utf8(charset)) return;
+  std::array<char, 64> target{};  // a set's name and "//TRANSLIT", with no allocation
+  constexpr std::string_view kTranslit = "//TRANSLIT";
+  const std::string_view name = charset;
+  if (name.size() + kTranslit.size() >= target.size()) return;
+  name.copy(target.data(), name.size());
+  kTranslit.copy(target.data() + name.size(), kTranslit.size());
+  to_console_ = Conversion(target.data(), "CP1251");
+  if (to_console_) encoding_ = Encoding::other;
 }
 
 bool FdOutput::put(std::string_view bytes) {
@@ -110,8 +121,23 @@ bool FdOutput::put(std::span<const std::string_view> pieces) {
   return false;
 }
 
+bool FdOutput::convert(std::string_view windows1251) {
+  if (encoding_ == Encoding::other)
+    return to_console_.convert(windows1251, [this](std::string_view piece) { return put(piece); });
+  std::array<char, 3 * 256> utf8;
+  while (!windows1251.empty()) {
+    const std::string_view part = windows1251.substr(0, 256);
+    std::size_t length = 0;
+    for (const char b : part)
+      length += format::windows1251_to_utf8(static_cast<unsigned char>(b), utf8.data() + length);
+    if (!put({utf8.data(), length})) return false;
+    windows1251.remove_prefix(part.size());
+  }
+  return true;
+}
+
 bool FdOutput::write(std::string_view bytes) {
-  if (!to_console_) return put(bytes);
+  if (encoding_ == Encoding::as_is) return put(bytes);
   // ASCII as it is, the rest converted, a run of each at a time.
   while (!bytes.empty()) {
     const std::size_t ascii = ascii_prefix(bytes);
@@ -120,16 +146,14 @@ bool FdOutput::write(std::string_view bytes) {
     std::size_t other = 0;
     while (other < bytes.size() && (static_cast<unsigned char>(bytes[other]) & 0x80) != 0)
       ++other;
-    if (other > 0 && !to_console_.convert(bytes.substr(0, other),
-                                          [this](std::string_view piece) { return put(piece); }))
-      return false;
+    if (other > 0 && !convert(bytes.substr(0, other))) return false;
     bytes.remove_prefix(other);
   }
   return true;
 }
 
 bool FdOutput::write_pieces(std::span<const std::string_view> pieces) {
-  if (!to_console_) return put(pieces);
+  if (encoding_ == Encoding::as_is) return put(pieces);
   // A listing is all ASCII: its pieces go out together as they are.
   while (!pieces.empty()) {
     std::size_t ascii = 0;

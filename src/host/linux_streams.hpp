@@ -43,9 +43,13 @@ class FdOutput final : public io::Output {
   bool put(std::string_view bytes);
   bool put(std::span<const std::string_view> pieces);
 
+  bool convert(std::string_view windows1251);  // no ASCII in it
+
+  enum class Encoding { as_is, utf8, other };
   int fd_;
-  int failure_ = 0;        // the errno of the last failed write
-  Conversion to_console_;  // from Windows-1251, when converting
+  int failure_ = 0;  // the errno of the last failed write
+  Encoding encoding_ = Encoding::as_is;
+  Conversion to_console_;  // from Windows-1251, with Encoding::other
 };
 
 }  // namespace sweep::host

@@ -18,7 +18,8 @@ namespace sweep::io {
 //
 // A token of any length is read whole through a NumeralScanner, which gives the
 // number it is; what is kept of its text, for quoting it, is cut at kMaxToken.
-// The buffers are had once, from the heap, when the reader is made.
+// The buffers are had once, from the heap, when the reader is made: std::bad_alloc
+// when they cannot be had, for the run to say so.
 class TokenReader {
  public:
   // Bytes of a token's text that are kept; the rest of a longer one is read

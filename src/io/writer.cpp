@@ -1,18 +1,19 @@
 #include "io/writer.hpp"
 
-#include <cassert>
 #include <cstring>
+#include <new>
 
 #include "format/general6.hpp"
 
 namespace sweep::io {
 
 Writer::Writer(Output& sink, Buffer capacity, int exponent_digits)
-    : sink_(sink),
-      exponent_digits_(exponent_digits),
-      capacity_(static_cast<std::size_t>(capacity)),
-      buffer_(new char[capacity_]) {
-  assert(capacity_ >= format::kMaxFormatted);
+    : sink_(sink), exponent_digits_(exponent_digits) {
+  static_assert(sizeof own_ >= format::kMaxFormatted);
+  if (capacity > Buffer::line)
+    held_.reset(new (std::nothrow) char[static_cast<std::size_t>(capacity)]);
+  buffer_ = held_ ? held_.get() : own_.data();
+  capacity_ = held_ ? static_cast<std::size_t>(capacity) : own_.size();
 }
 
 void Writer::put(std::string_view bytes) {
@@ -23,21 +24,21 @@ void Writer::put(std::string_view bytes) {
       return;
     }
   }
-  std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+  std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
   used_ += bytes.size();
 }
 
 void Writer::put(double v) {
   if (capacity_ - used_ < format::kMaxFormatted) flush();
-  char* const first = buffer_.get() + used_;
+  char* const first = buffer_ + used_;
   char* last = format::format_general6(v, first);
   if (exponent_digits_ > 2) last = format::pad_exponent(first, last, exponent_digits_);
-  used_ = static_cast<std::size_t>(last - buffer_.get());
+  used_ = static_cast<std::size_t>(last - buffer_);
 }
 
 bool Writer::flush() {
   if (used_ > 0) {
-    ok_ = ok_ && sink_.write({buffer_.get(), used_});
+    ok_ = ok_ && sink_.write({buffer_, used_});
     used_ = 0;
   }
   return ok_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <string_view>
@@ -9,9 +10,11 @@
 namespace sweep::io {
 
 // A buffered writer over an Output. The buffer is had once, when the writer is
-// made; nothing allocates after that. A failed write is remembered, and
-// everything after it is dropped. Numbers in scientific notation get at least
-// exponent_digits digits in their exponent, as the host's streams write them.
+// made; nothing allocates after that. A one-line buffer is the writer's own, so
+// a message can be written whatever memory is left; where a larger one cannot
+// be had the writer goes on with its own, and writes the same bytes in more
+// pieces. A failed write is remembered, and everything after it is dropped. Numbers in scientific
+// notation get at least exponent_digits digits in their exponent, as the host's streams write them.
 class Writer {
  public:
   // The room the writer holds, in bytes.
@@ -34,10 +37,12 @@ class Writer {
  private:
   Output& sink_;
   int exponent_digits_;
+  std::unique_ptr<char[]> held_;  // the buffer from the heap, when one was asked for and had
+  std::array<char, static_cast<std::size_t>(Buffer::line)> own_;
+  char* buffer_;
   std::size_t capacity_;
   std::size_t used_ = 0;
   bool ok_ = true;
-  std::unique_ptr<char[]> buffer_;
 };
 
 }  // namespace sweep::io

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -36,6 +37,19 @@ class TextSink {
   int digits_;
 };
 
+// Starts a thread that runs f, when it can be started.
+template <class F>
+bool start_thread(std::vector<std::thread>& threads, F f) {
+  try {
+    threads.emplace_back(f);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 Parallel::Parallel(const Plan& plan, std::span<solver::Node> checkpoints, double* segments,
@@ -45,11 +59,8 @@ Parallel::Parallel(const Plan& plan, std::span<solver::Node> checkpoints, double
       segments_(segments),
       text_(text),
       sink_(sink),
-      exponent_digits_(exponent_digits),
-      slots_(plan.segment_slots) {
+      exponent_digits_(exponent_digits) {
   assert(plan.workers > 0 && plan.segment_slots > 0 && plan.pieces > 0);
-  for (Slot& slot : slots_)
-    slot.piece_size.assign(plan.pieces, kNotFormatted);
 }
 
 Parallel::~Parallel() {
@@ -78,16 +89,29 @@ bool Parallel::start(const solver::Problem& p) {
   xn_ = p.xn;
   // Node 2 gives Y[3], the last value: no segment below its own is needed.
   lowest_ = std::min(2 / plan_.segment, plan_.segments - 1);
+  // What the threads share is had before any of them starts. Where a thread
+  // cannot be started, for want of memory or of the system's resources, the
+  // ones started go on alone: a writer and one worker at least.
   try {
+    slots_.resize(plan_.segment_slots);
+    for (Slot& slot : slots_)
+      slot.piece_size.assign(plan_.pieces, kNotFormatted);
+    // The mutex is locked once here: a thread library that sets it up on its
+    // first use then fails here, not in a thread.
+    const std::lock_guard lock(mutex_);
     threads_.reserve(plan_.workers + 1);
-    threads_.emplace_back([this] { write(); });
-    for (std::size_t i = 0; i < plan_.workers; ++i)
-      threads_.emplace_back([this] { work(); });
+  } catch (const std::bad_alloc&) {
+    return false;
   } catch (const std::system_error&) {
-    shut_down();
     return false;
   }
-  return true;
+  if (start_thread(threads_, [this] { write(); })) {
+    for (std::size_t i = 0; i < plan_.workers; ++i)
+      if (!start_thread(threads_, [this] { work(); })) break;
+  }
+  if (threads_.size() >= 2) return true;
+  shut_down();
+  return false;
 }
 
 bool Parallel::run(Progress& progress) {

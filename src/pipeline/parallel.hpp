@@ -50,8 +50,9 @@ class Parallel {
   // Stops and joins every thread that is still running.
   ~Parallel();
 
-  // Starts the workers and the writer for the solve of p. False when not every
-  // thread could be started; none runs then, and the solve can go on on one thread.
+  // Starts the writer and the workers for the solve of p: all of them, or as
+  // many as could be started, a worker at least. False when not even that could
+  // be had; none runs then, and the solve can go on on one thread.
   bool start(const solver::Problem& p);
 
   // Runs the solve on the calling thread and the started ones, and waits for

@@ -83,6 +83,12 @@ std::uint64_t Pipeline::bytes_for(std::int32_t N, const Settings& settings) {
   return Plan::for_steps(static_cast<std::size_t>(N), settings).bytes();
 }
 
+std::uint64_t Pipeline::bytes_alone(std::int32_t N, const Settings& settings) {
+  Settings alone = settings;
+  alone.workers = 0;
+  return bytes_for(N, alone);
+}
+
 std::optional<Pipeline> Pipeline::prepare(std::int32_t N, const Settings& settings) {
   if (N < 1) return std::nullopt;
   Pipeline p;

@@ -76,6 +76,18 @@ class Pipeline {
   // Storage for a solve of N >= 1 steps, or nothing when it cannot be had.
   static std::optional<Pipeline> prepare(std::int32_t N, const Settings& settings = {});
 
+  // The same with as many workers as settings give where holds(bytes) says a
+  // block of that many bytes may be asked for and the storage can be had; else
+  // with fewer, and finally on the calling thread alone. The listing is the same
+  // whichever it is. Nothing when not even one thread's storage can be had:
+  // bytes_alone(N, settings) then says what that needs.
+  template <class Holds>
+  static std::optional<Pipeline> prepare_within(std::int32_t N, const Settings& settings,
+                                                Holds holds);
+
+  // Bytes the storage of a solve of N >= 1 steps on the calling thread alone takes.
+  static std::uint64_t bytes_alone(std::int32_t N, const Settings& settings = {});
+
   // Solves p (p.N as prepared) and lists each Y[N-1] down to Y[3] that lies
   // strictly between x1 and xn, in that order, after what out holds. On one
   // thread the lines go through out; with threads, out is flushed first and the
@@ -96,5 +108,19 @@ class Pipeline {
   std::unique_ptr<double[]> segments_;  // segment_slots buffers of CX then DX
   std::unique_ptr<char[]> text_;        // segment_slots times pieces pieces of lines
 };
+
+template <class Holds>
+std::optional<Pipeline> Pipeline::prepare_within(std::int32_t N, const Settings& settings,
+                                                 Holds holds) {
+  if (N < 1) return std::nullopt;
+  Settings fewer = settings;
+  for (std::size_t w = Plan::for_steps(static_cast<std::size_t>(N), settings).workers;; --w) {
+    fewer.workers = static_cast<int>(w);
+    if (holds(bytes_for(N, fewer))) {
+      if (std::optional<Pipeline> p = prepare(N, fewer)) return p;
+    }
+    if (w == 0) return std::nullopt;
+  }
+}
 
 }  // namespace sweep::pipeline

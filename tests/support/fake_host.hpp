@@ -37,7 +37,8 @@ struct FakeLine final : host::ProgressLine {
   bool erase() override {
     ++erases;
     if (shown == 0) return true;
-    const std::string blank = "\r" + std::string(shown, ' ') + "\r";
+    std::string blank(shown + 2, ' ');
+    blank.front() = blank.back() = '\r';
     shown = 0;
     return err.write(blank);
   }
