@@ -124,9 +124,10 @@ bool FdOutput::put(std::span<const std::string_view> pieces) {
 bool FdOutput::convert(std::string_view windows1251) {
   if (encoding_ == Encoding::other)
     return to_console_.convert(windows1251, [this](std::string_view piece) { return put(piece); });
-  std::array<char, 3 * 256> utf8;
+  constexpr std::size_t kPart = 256;  // bytes converted at a time, each to at most 3
+  std::array<char, 3 * kPart> utf8;
   while (!windows1251.empty()) {
-    const std::string_view part = windows1251.substr(0, 256);
+    const std::string_view part = windows1251.substr(0, kPart);
     std::size_t length = 0;
     for (const char b : part)
       length += format::windows1251_to_utf8(static_cast<unsigned char>(b), utf8.data() + length);
