@@ -208,14 +208,20 @@ else
         fail "a source of the Linux build is compiled without $flag"
     done
   done
-  for flag in $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS); do
-    grep -qF -- "${flag#-Wl,}" "$linux_build/CMakeFiles/sweep.dir/link.txt" ||
-      fail "the program is linked without $flag"
-  done
-  ok "compiled and linked with the hardening of dpkg-buildflags"
-
   dpkg-deb -x "$deb" "$work/deb"
   program=$work/deb/usr/bin/sweep
+  # What the linker flags leave in the program itself, whatever wrote the link command.
+  readelf -lW "$program" >"$work/segments"
+  readelf -dW "$program" >"$work/dynamic-section"
+  for flag in $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS); do
+    case $flag in
+      -Wl,-z,relro) grep -qw GNU_RELRO "$work/segments" || fail "the program is linked without $flag" ;;
+      -Wl,-z,now) grep -qE '\(BIND_NOW\)|\(FLAGS_1\).*\<NOW\>' "$work/dynamic-section" ||
+        fail "the program is linked without $flag" ;;
+      *) fail "no check of the linker flag $flag that dpkg-buildflags gives" ;;
+    esac
+  done
+  ok "compiled and linked with the hardening of dpkg-buildflags"
   runs "the packaged program" "$work/example.linux" "$example" "$program"
   runs "the packaged program" "$work/exponent.linux" "$exponent_example" "$program"
   stripped "the packaged program" nm "$program"
