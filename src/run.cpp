@@ -33,11 +33,21 @@ std::optional<InputError> read_problem(console::Dialogue& dialogue, host::Host& 
   return dialogue.ask_rest(p);
 }
 
+// The run's end when memory it cannot go on without is not there: the message,
+// the pause, status 1. err is a writer of one line, which needs no heap.
+int out_of_memory(host::Host& host, io::Writer& err) {
+  console::write_out_of_memory(err);
+  err.flush();
+  host.pause(console::text::kPause, host.output());
+  return 1;
+}
+
 int run_flow(host::Host& host, const pipeline::Settings& settings) {
   host.set_locale();
   io::Writer out(host.output(), io::Writer::Buffer::listing, host.exponent_digits());
   io::Writer err(host.errors(), io::Writer::Buffer::line);
   console::Dialogue dialogue(host, {.prompts = out, .messages = err});
+  if (!dialogue.ready()) return out_of_memory(host, err);
 
   solver::Problem p;
   std::optional<Pipeline> solve;
@@ -119,10 +129,7 @@ int run(host::Host& host, const pipeline::Settings& settings) {
     return run_flow(host, settings);
   } catch (const std::bad_alloc&) {
     io::Writer err(host.errors(), io::Writer::Buffer::line);
-    console::write_out_of_memory(err);
-    err.flush();
-    host.pause(console::text::kPause, host.output());
-    return 1;
+    return out_of_memory(host, err);
   }
 }
 

@@ -79,6 +79,25 @@ TEST(AddressSpaceLimit, EndsWithStatusZeroOrOneAndNeverCutsTheListing) {
   }
 }
 
+// Just above what the loader needs, the heap can hardly grow: there the C++
+// library's nothrow form of new, which tries the throwing one, would find no
+// memory for the throw itself and end the process in std::terminate. A fine
+// scan of those limits, where the coarse one above steps over them.
+TEST(AddressSpaceLimit, BarelyEnoughToStartGivesStatusZeroOrOne) {
+  constexpr std::string_view kInput = "6 0 6 0 1 0 0 0 1 1 1\n";
+  const Outcome whole = run_program({.input = kInput, .locale = kTextsLocale});
+  ASSERT_EQ(whole.ended, "exit 0");
+  int started = 0;
+  for (std::uint64_t limit = 5376u << 10; limit <= 6400u << 10; limit += 8u << 10) {
+    SCOPED_TRACE(limit);
+    const Outcome r =
+        run_program({.input = kInput, .locale = kTextsLocale, .address_space = limit});
+    expect_whole_or_refused(r, whole);
+    started += never_started(r) ? 0 : 1;
+  }
+  EXPECT_GT(started, 50);
+}
+
 // Seven cores ask for six workers; their storage does not fit in 12 MiB, one
 // thread's does: the run goes on with fewer and lists everything.
 TEST(AddressSpaceLimit, TheCoreCountDoesNotDecideWhetherARunIsRefused) {

@@ -29,6 +29,9 @@ class Dialogue {
   Dialogue(host::Host& host, Writers to)
       : host_(host), tokens_(host.input()), out_(to.prompts), err_(to.messages) {}
 
+  // Whether the dialogue has the memory it reads with; without it, no other call.
+  bool ready() const { return tokens_.ready(); }
+
   // Asks for and reads N; checks only that it is a whole number from 1 up.
   std::optional<InputError> ask_count(solver::Problem& p);
 

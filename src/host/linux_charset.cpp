@@ -2,7 +2,8 @@
 
 #include <strings.h>
 
-#include <optional>
+#include <array>
+#include <string_view>
 
 #include "format/windows1251.hpp"
 
@@ -10,36 +11,45 @@ namespace sweep::host {
 
 namespace {
 
-// Windows-1251 text in charset, each byte converted, or nothing when some byte
-// has no form there or there is no such conversion.
-std::optional<std::string> exactly_in(const char* charset, std::string_view text) {
+// The bytes that test a set: А-я, Ё, ё, then every ASCII character but NUL.
+constexpr std::size_t kLetters = 66, kAscii = 127;
+constexpr std::array<char, kLetters + kAscii> kProbe = [] {
+  std::array<char, kLetters + kAscii> probe{};
+  std::size_t i = 0;
+  for (int b = 0xC0; b <= 0xFF; ++b)
+    probe[i++] = static_cast<char>(b);
+  probe[i++] = '\xA8';
+  probe[i++] = '\xB8';
+  for (int b = 0x01; b < 0x80; ++b)
+    probe[i++] = static_cast<char>(b);
+  return probe;
+}();
+
+// Whether charset has a form for each letter of the texts and keeps ASCII as
+// itself: the probe converted whole, its ASCII tail unchanged. No allocation of
+// ours, so that it decides as well where memory is short.
+bool keeps_the_texts(const char* charset) {
   const iconv_t cd = iconv_open(charset, "CP1251");
-  if (cd == kNoConversion) return std::nullopt;
-  std::string out(4 * text.size(), '\0');
-  char* src = const_cast<char*>(text.data());  // iconv's signature; it does not write there
-  std::size_t left = text.size();
+  if (cd == kNoConversion) return false;
+  std::array<char, 4 * kProbe.size() + 16> out;
+  char* src = const_cast<char*>(kProbe.data());  // iconv's signature; it does not write there
+  std::size_t left = kProbe.size();
   char* dst = out.data();
   std::size_t room = out.size();
-  const bool ok = iconv(cd, &src, &left, &dst, &room) != static_cast<std::size_t>(-1) &&
-                  iconv(cd, nullptr, nullptr, &dst, &room) != static_cast<std::size_t>(-1);
+  const bool converted = iconv(cd, &src, &left, &dst, &room) != static_cast<std::size_t>(-1) &&
+                         iconv(cd, nullptr, nullptr, &dst, &room) != static_cast<std::size_t>(-1);
   iconv_close(cd);
-  if (!ok) return std::nullopt;
-  out.resize(out.size() - room);
-  return out;
+  const auto length = static_cast<std::size_t>(dst - out.data());
+  return converted && length >= kAscii &&
+         std::string_view(dst - kAscii, kAscii) ==
+             std::string_view(kProbe.data() + kLetters, kAscii);
 }
 
 }  // namespace
 
 const char* charset_for_texts(const char* locale_set) {
-  std::string letters;
-  for (int b = 0xC0; b <= 0xFF; ++b)
-    letters += static_cast<char>(b);  // А-я
-  letters += "\xA8\xB8";              // Ё ё
-  std::string ascii;
-  for (int b = 0x01; b < 0x80; ++b)
-    ascii += static_cast<char>(b);
-  if (exactly_in(locale_set, letters) && exactly_in(locale_set, ascii) == ascii) return locale_set;
-  return "UTF-8";
+  if (is_cp1251(locale_set) || is_utf8(locale_set)) return locale_set;
+  return keeps_the_texts(locale_set) ? locale_set : "UTF-8";
 }
 
 bool is_cp1251(const char* charset) {

@@ -1,6 +1,7 @@
 #include "io/token_reader.hpp"
 
 #include <cstring>
+#include <new>
 
 namespace sweep::io {
 
@@ -14,7 +15,7 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 }  // namespace
 
-TokenReader::TokenReader(Input& in) : in_(in), held_(std::make_unique<Held>()) {}
+TokenReader::TokenReader(Input& in) : in_(in), held_(new (std::nothrow) Held) {}
 
 TokenReader::Fill TokenReader::fill() {
   if (at_start_) return skip_bom();

@@ -18,8 +18,8 @@ namespace sweep::io {
 //
 // A token of any length is read whole through a NumeralScanner, which gives the
 // number it is; what is kept of its text, for quoting it, is cut at kMaxToken.
-// The buffers are had once, from the heap, when the reader is made: std::bad_alloc
-// when they cannot be had, for the run to say so.
+// The buffers are had once, from the heap, when the reader is made; where they
+// cannot be had, ready() says so, and no other call may be made.
 class TokenReader {
  public:
   // Bytes of a token's text that are kept; the rest of a longer one is read
@@ -31,6 +31,9 @@ class TokenReader {
   explicit TokenReader(Input& in);
   TokenReader(const TokenReader&) = delete;
   TokenReader& operator=(const TokenReader&) = delete;
+
+  // Whether the buffers were had.
+  bool ready() const { return held_ != nullptr; }
 
   // On Status::token, token views the next token's text until the next call,
   // and numeral() holds the whole token.
