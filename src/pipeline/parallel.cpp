@@ -5,6 +5,7 @@
 #include <cassert>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string_view>
 #include <system_error>
@@ -96,13 +97,8 @@ bool Parallel::start(const solver::Problem& p) {
     slots_.resize(plan_.segment_slots);
     for (Slot& slot : slots_)
       slot.piece_size.assign(plan_.pieces, kNotFormatted);
-    // The mutex is locked once here: a thread library that sets it up on its
-    // first use then fails here, not in a thread.
-    const std::lock_guard lock(mutex_);
     threads_.reserve(plan_.workers + 1);
   } catch (const std::bad_alloc&) {
-    return false;
-  } catch (const std::system_error&) {
     return false;
   }
   if (start_thread(threads_, [this] { write(); })) {

@@ -2,13 +2,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <mutex>
 #include <span>
 #include <thread>
 #include <vector>
 
+#include "host/sync.hpp"
 #include "io/stream.hpp"
 #include "pipeline/pipeline.hpp"
 #include "pipeline/progress.hpp"
@@ -98,8 +97,8 @@ class Parallel {
   double x1_ = 0, xn_ = 0;
   std::size_t lowest_ = 0;  // the lowest segment that gives a Y
 
-  std::mutex mutex_;
-  std::condition_variable chain_wakes_, workers_wake_, writer_wakes_;
+  host::Lock mutex_;
+  host::Condition chain_wakes_, workers_wake_, writer_wakes_;
   // Under mutex_.
   std::vector<Slot> slots_;
   std::size_t to_compute_ = 0;  // segments lowest_ .. to_compute_ - 1 wait for a worker
