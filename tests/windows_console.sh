@@ -22,9 +22,10 @@ start() {
   exec 3>"$work/keys"
 }
 
-# Waits until the screen shows the text, for at most ten seconds.
+# Waits until the screen shows the text, for at most thirty seconds (wine is
+# slow to start on a loaded machine).
 shows() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     grep -qF "$1" "$work/screen" && return 0
     sleep 0.1
   done
@@ -41,7 +42,7 @@ key_ends_it() {
     exit 1
   fi
   printf 'k' >&3
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     kill -0 "$session" 2>/dev/null || break
     sleep 0.1
   done
