@@ -10,8 +10,8 @@ inline void write_header(io::Writer& out) {
 }
 
 // Writes each offered node value that lies strictly between the ends of the
-// segment, one a line. NaNs and infinities never do. Sink takes put(double) and
-// put(std::string_view): the program's is io::Writer.
+// segment, one a line. NaNs and infinities never do. Sink takes put_line(double):
+// the program's is io::Writer.
 template <class Sink>
 class Listing {
  public:
@@ -20,8 +20,7 @@ class Listing {
   void operator()(double y) {
     if (!(y < xn_)) return;
     if (!(y > x1_)) return;
-    out_.put(y);
-    out_.put("\n");
+    out_.put_line(y);
   }
 
  private:
