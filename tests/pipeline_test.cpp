@@ -128,9 +128,11 @@ TEST(Plan, TakesTheBuffersTheStorageHolds) {
     }
     EXPECT_GT(last, 2u);
   }
-  const pipeline::Plan alone = pipeline::Plan::for_steps(20000, one_thread());
+  // On one thread: two buffers where two segments are recomputed together.
+  const pipeline::Plan alone = pipeline::Plan::for_steps(1000000, one_thread());
   EXPECT_EQ(alone.workers, 0u);
-  EXPECT_EQ(alone.segment_slots, 1u);
+  EXPECT_EQ(alone.segment_slots, 2u);
+  EXPECT_EQ(pipeline::Plan::for_steps(20000, one_thread()).segment_slots, 1u);
   // The largest N with the program's own settings, on a machine of many cores.
   pipeline::Settings many;
   many.cores = 64;
@@ -139,15 +141,15 @@ TEST(Plan, TakesTheBuffersTheStorageHolds) {
   EXPECT_GT(pipeline::Plan::for_steps(2147483647, many).segment_slots, 2u);
 }
 
-// The workers of a run: none below the threshold or with fewer than three
-// cores; one fewer than the cores, up to the host's cap; as many as asked for.
+// The workers of a run: none below the threshold or on one core; one fewer
+// than the cores, up to the host's cap; as many as asked for.
 TEST(Plan, TakesTheWorkersThatPay) {
   const struct {
     int workers;
     unsigned cores, max_threads;
     std::size_t N, expected;
   } cases[] = {
-      {-1, 1, 17, 1 << 20, 0}, {-1, 2, 17, 1 << 20, 0},   {-1, 3, 17, 1 << 20, 2},
+      {-1, 1, 17, 1 << 20, 0}, {-1, 2, 17, 1 << 20, 1},   {-1, 3, 17, 1 << 20, 2},
       {-1, 8, 17, 1 << 20, 7}, {-1, 64, 17, 1 << 20, 16}, {-1, 64, 9, 1 << 20, 8},
       {-1, 8, 1, 1 << 20, 0},  {-1, 8, 17, 1000, 0},      {5, 1, 1, 1 << 20, 5},
       {0, 64, 17, 1 << 20, 0},

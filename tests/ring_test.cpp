@@ -24,7 +24,7 @@ using Turn = Ring::Turn;
 using Work = Ring::Work;
 
 Plan plan_of(std::size_t N, std::size_t segment, std::size_t chunk, std::size_t slots,
-             std::size_t workers = 2) {
+             std::size_t workers = 2, std::size_t together = 1) {
   Plan plan;
   plan.N = N;
   plan.segment = segment;
@@ -34,6 +34,7 @@ Plan plan_of(std::size_t N, std::size_t segment, std::size_t chunk, std::size_t 
   plan.chunk = chunk;
   plan.pieces = solver::segment_count(segment, chunk);
   plan.piece_text = 1;
+  plan.together = together;
   return plan;
 }
 
@@ -157,6 +158,18 @@ class Solve {
   enum class Moved { yes, waits, done };
 
   Moved chain() {
+    // Rather than wait, the chain may format a piece.
+    if (chain_piece_.kind == Work::piece) {
+      const std::size_t k = ring_.segment_listed(chain_piece_.seq);
+      EXPECT_EQ(content_[ring_.slot_of(k)], k) << "the chain formats another segment's piece";
+      ring_.formatted(chain_piece_, k * 1000 + chain_piece_.index);
+      chain_piece_ = {};
+      return Moved::yes;
+    }
+    if (chain_holds_ == kNone && ring_.chain_turn() == Turn::wait && random_() % 2 == 0) {
+      chain_piece_ = ring_.take_piece();
+      if (chain_piece_.kind == Work::piece) return Moved::yes;
+    }
     if (chain_holds_ != kNone) {
       ring_.list();
       chain_holds_ = kNone;
@@ -182,12 +195,17 @@ class Solve {
       return Moved::yes;
     }
     if (w.kind == Work::segment) {
-      const std::size_t slot = ring_.slot_of(w.k);
-      const std::size_t before = content_[slot];
-      EXPECT_TRUE(before == kNone || written_whole_[before])
-          << "segment " << w.k << " recomputed over segment " << before << " not yet written";
-      content_[slot] = w.k;
-      ring_.computed(w.k);
+      EXPECT_LE(w.count, plan_.together);
+      for (std::size_t k = w.k; k + w.count > w.k; --k) {
+        const std::size_t slot = ring_.slot_of(k);
+        const std::size_t before = content_[slot];
+        EXPECT_TRUE(before == kNone || written_whole_[before])
+            << "segment " << k << " recomputed over segment " << before << " not yet written";
+        EXPECT_GE(k, ring_.lowest());
+        content_[slot] = k;
+      }
+      for (std::size_t j = 0; j < w.count; ++j)
+        ring_.computed(w.k - j);
       w = {};
       return Moved::yes;
     }
@@ -220,6 +238,7 @@ class Solve {
   std::vector<bool> written_whole_;
   std::vector<std::size_t> written_, expected_;
   std::size_t chain_holds_ = kNone;
+  Work chain_piece_;
   std::size_t next_for_chain_ = plan_.segments - 1;
 };
 
@@ -248,7 +267,7 @@ TEST(Ring, EveryOrderOfThePartiesWritesEveryPieceOnce) {
 // Stopped at any step, every party is done soon after, whatever it held, and
 // what was written is the start of the whole.
 TEST(Ring, AStopAtAnyStepEndsEveryParty) {
-  const Plan plan = plan_of(100, 7, 3, 3, 3);
+  const Plan plan = plan_of(100, 7, 3, 4, 3, 2);
   for (std::size_t at = 0; at < 120; at += 3) {
     SCOPED_TRACE(at);
     Solve solve(plan, static_cast<unsigned>(at));

@@ -129,6 +129,14 @@ void Parallel::chain(Progress& progress) {
     std::size_t k = 0;
     {
       std::unique_lock held(lock_);
+      // Rather than wait, the chain formats a piece; then it looks again.
+      for (Ring::Work piece; ring_->chain_turn() == Ring::Turn::wait &&
+                             (piece = ring_->take_piece()).kind == Ring::Work::piece;) {
+        held.unlock();
+        const std::size_t bytes = format(piece);
+        held.lock();
+        if (ring_->formatted(piece, bytes)) writer_wakes_.wake_one();
+      }
       chain_wakes_.wait(held, [&] { return ring_->chain_turn() != Ring::Turn::wait; });
       if (ring_->chain_turn() == Ring::Turn::done) return;  // stopped
       k = ring_->take_for_chain();
@@ -168,11 +176,20 @@ void Parallel::work() {
       if (ring_->formatted(w, bytes)) writer_wakes_.wake_one();
     } else {
       held.unlock();
-      const std::size_t slot = w.k % plan_.segment_slots,
-                        size = solver::segment_size(sweep_.N, B, w.k);
-      solver::sweep_segment(sweep_, checkpoints_[w.k], cx(slot, size), dx(slot, size));
+      const std::size_t k = w.k, slot = k % plan_.segment_slots;
+      const std::size_t size = solver::segment_size(sweep_.N, B, k);
+      if (w.count == 2) {
+        const std::size_t lower = (k - 1) % plan_.segment_slots;
+        solver::sweep_two_segments(sweep_, checkpoints_[k], cx(slot, size), dx(slot, size),
+                                   checkpoints_[k - 1], cx(lower, B), dx(lower, B));
+      } else {
+        solver::sweep_segment(sweep_, checkpoints_[k], cx(slot, size), dx(slot, size));
+      }
       held.lock();
-      if (ring_->computed(w.k)) chain_wakes_.wake_one();
+      bool chain_waits = false;
+      for (std::size_t i = 0; i < w.count; ++i)
+        chain_waits = ring_->computed(k - i) || chain_waits;
+      if (chain_waits) chain_wakes_.wake_one();
     }
   }
 }

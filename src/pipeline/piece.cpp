@@ -1,5 +1,6 @@
 #include "pipeline/piece.hpp"
 
+#include <array>
 #include <cassert>
 
 #include "console/listing.hpp"
@@ -7,25 +8,22 @@
 
 namespace sweep::pipeline {
 
-namespace {
-
-struct Text {
-  char* at;
-  int exponent_digits;
-  void put_line(double v) { at = format::format_line(v, exponent_digits, at); }
-};
-
-}  // namespace
-
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the ends in their order, as everywhere
 char* format_piece(std::span<const double> values, double x1, double xn, int exponent_digits,
                    char* text) {
   assert(exponent_digits <= format::kMaxLineExponentDigits);
-  Text lines{text, exponent_digits};
-  console::Listing listing(lines, x1, xn);
-  for (std::size_t i = values.size(); i-- > 0;)
-    listing(values[i]);
-  return lines.at;
+  // The values listed, gathered a block at a time for format_lines.
+  std::array<double, 64> block;
+  std::size_t count = 0;
+  for (std::size_t i = values.size(); i-- > 0;) {
+    const double y = values[i];
+    if (console::listed(y, x1, xn)) block[count++] = y;
+    if (count == block.size() || (i == 0 && count > 0)) {
+      text = format::format_lines({block.data(), count}, exponent_digits, text);
+      count = 0;
+    }
+  }
+  return text;
 }
 
 }  // namespace sweep::pipeline

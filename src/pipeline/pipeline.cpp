@@ -12,13 +12,22 @@ namespace sweep::pipeline {
 std::size_t workers_for(std::size_t N, const Settings& settings) {
   if (N < settings.threshold) return 0;
   if (settings.workers >= 0) return static_cast<std::size_t>(settings.workers);
-  // The chain has a core of its own; the writer mostly waits on the output. One
-  // worker alone recomputes and formats no faster than the chain's thread does
-  // it all (bench/compare.py --threads), so two cores run as one.
+  // The chain has a core of its own, and formats pieces whenever it would wait
+  // for a segment; the writer mostly waits on the output. From two cores up a
+  // worker beside the chain pays (bench/compare.py --cores).
   const unsigned n = settings.cores;
-  if (n < 3 || settings.max_threads < 2) return 0;
+  if (n < 2 || settings.max_threads < 2) return 0;
   return std::min<std::size_t>(n - 1, settings.max_threads - 1);
 }
+
+namespace {
+
+// Up to this many workers the chain waits for recomputed segments
+// (bench/compare.py --cores, 1 to 4 cores); with more, it rarely does, and two
+// segments at a time would only make it wait longer for the first of them.
+constexpr std::size_t kMostWorkersTogether = 4;
+
+}  // namespace
 
 Plan Plan::for_steps(std::size_t N, const Settings& settings) {
   Plan plan;
@@ -26,7 +35,9 @@ Plan Plan::for_steps(std::size_t N, const Settings& settings) {
   plan.segment = std::clamp<std::size_t>(settings.segment, 1, N);
   plan.segments = solver::segment_count(N, plan.segment);
   plan.workers = workers_for(N, settings);
-  plan.segment_slots = 1;
+  // On one thread, two buffers where two segments are recomputed, so that
+  // they are recomputed together.
+  plan.segment_slots = plan.segments >= 3 ? 2 : 1;
   if (plan.workers > 0) {
     plan.chunk = std::clamp<std::size_t>(settings.chunk, 1, plan.segment);
     plan.pieces = solver::segment_count(plan.segment, plan.chunk);
@@ -38,6 +49,9 @@ Plan Plan::for_steps(std::size_t N, const Settings& settings) {
     // goes; two at least, one for the chain and one being recomputed.
     const std::uint64_t checkpoints = std::uint64_t{plan.segments} * sizeof(solver::Node);
     const std::uint64_t room = settings.storage > checkpoints ? settings.storage - checkpoints : 0;
+    // Where the workers are fewer than the chain could keep busy, each
+    // recomputes two segments side by side, in little more time than one.
+    plan.together = plan.workers <= kMostWorkersTogether ? 2 : 1;
     plan.segment_slots = static_cast<std::size_t>(
         std::clamp<std::uint64_t>(room / plan.slot_bytes(), 2, 2 * plan.workers + 2));
   }

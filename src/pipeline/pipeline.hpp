@@ -21,8 +21,9 @@ struct Settings {
   // back pass recomputes one segment at a time.
   std::size_t segment = std::size_t{1} << 14;
   // Worker threads that recompute segments and format values beside the chain
-  // of the back substitution; below 0, as many as pay on the cores the process
-  // may use (workers_for); 0, none. A writer thread comes with them.
+  // of the back substitution; below 0, one fewer than the cores the process may
+  // use, from two cores, within the host's cap (workers_for); 0, none. A writer thread comes with
+  // them.
   int workers = -1;
   // Below this many steps a run starts no thread: starting them costs more
   // than they save.
@@ -55,6 +56,7 @@ struct Plan {
   std::size_t chunk = 0;          // values a piece: formatted by one worker at a time
   std::size_t pieces = 0;         // pieces of a segment, at most
   std::size_t piece_text = 0;     // bytes of a piece's formatted lines
+  std::size_t together = 1;       // segments a worker recomputes at a time: 1, or 2 side by side
 
   static Plan for_steps(std::size_t N, const Settings& settings);
   std::uint64_t slot_bytes() const;  // one segment's CX and DX, and its text
@@ -111,9 +113,10 @@ class Pipeline {
 
 template <class Out>
 bool Pipeline::run_alone(const solver::Problem& p, Out& out, Progress& progress) {
-  const std::size_t B = plan_.segment;
-  solver::solve(p, B, {checkpoints_.get(), plan_.segments}, {segments_.get(), B},
-                {segments_.get() + B, B}, console::Listing(out, p.x1, p.xn),
+  // The buffers as one of CX and one of DX, each of a segment or of two.
+  const std::size_t B = plan_.segment, room = plan_.segment_slots * B;
+  solver::solve(p, B, {checkpoints_.get(), plan_.segments}, {segments_.get(), room},
+                {segments_.get() + room, room}, console::Listing(out, p.x1, p.xn),
                 [&](std::uint64_t done, std::uint64_t total) {
                   progress.at(done, total);
                   return out.ok();

@@ -18,6 +18,7 @@ Ring::Ring(const Plan& plan)
       slots_(plan.segment_slots),
       piece_bytes_(plan.segment_slots * plan.pieces, kNotFormatted),
       max_pieces_(plan.pieces),
+      together_(plan.together),
       chain_next_(plan.segments - 1) {
   assert(plan.segment_slots >= 1 && plan.segments >= 1 && plan.chunk >= 1);
   assert(pieces_of(segments_ - 1) <= max_pieces_);
@@ -67,20 +68,27 @@ bool Ring::piece_waiting() const {
   return !stopped_ && format_seq_ < listed_;
 }
 
+Ring::Work Ring::take_piece() {
+  if (!piece_waiting()) return {};
+  const Work w{.kind = Work::piece, .seq = format_seq_, .index = format_piece_};
+  if (++format_piece_ == slots_[slot_of(segment_listed(format_seq_))].pieces) {
+    ++format_seq_;
+    format_piece_ = 0;
+  }
+  return w;
+}
+
 Ring::Work Ring::take_work() {
   if (stopped_) return {.kind = Work::done};
-  if (format_seq_ < listed_) {
-    const Work w{.kind = Work::piece, .seq = format_seq_, .index = format_piece_};
-    if (++format_piece_ == slots_[slot_of(segment_listed(format_seq_))].pieces) {
-      ++format_seq_;
-      format_piece_ = 0;
-    }
-    return w;
-  }
+  if (piece_waiting()) return take_piece();
   if (to_compute_ > lowest_ && slots_[slot_of(to_compute_ - 1)].state == State::free) {
-    const std::size_t k = --to_compute_;
-    slots_[slot_of(k)].state = State::computing;
-    return {.kind = Work::segment, .k = k};
+    const std::size_t k = to_compute_ - 1;
+    std::size_t count = 1;
+    if (together_ > 1 && k > lowest_ && slots_[slot_of(k - 1)].state == State::free) count = 2;
+    to_compute_ -= count;
+    for (std::size_t i = 0; i < count; ++i)
+      slots_[slot_of(k - i)].state = State::computing;
+    return {.kind = Work::segment, .k = k, .count = count};
   }
   if (chain_done_) return {.kind = Work::done};
   return {};

@@ -18,7 +18,9 @@ struct Plan;
 // states:
 //   free       its last piece is written (or the forward pass left nothing in
 //              it): a worker may recompute into it the segment S below;
-//   computing  a worker recomputes segment k's CX and DX into it;
+//   computing  a worker recomputes segment k's CX and DX into it (and, with
+//              the plan's together of 2, the next lower one beside it, when
+//              that one's buffer is free too);
 //   ready      waiting for the chain;
 //   chain      the chain substitutes back over it;
 //   listed     its values, cut into pieces of the plan's chunk, are formatted
@@ -40,8 +42,11 @@ struct Plan;
 //   chain is done.
 // - Every listed piece has a worker: listing wakes one, each worker that takes a
 //   piece wakes another while pieces are left, and none ends while one is left.
-// - The writer's next piece is formatted by the worker that took it, which wakes
-//   the writer; the chain's being done wakes everyone.
+// - The writer's next piece is formatted by the thread that took it (a worker,
+//   or the chain while it would wait), which wakes the writer; the chain's being
+//   done wakes everyone. The chain takes a piece only when it cannot go on, and
+//   after it looks again: a segment made ready meanwhile waits for it no longer
+//   than a piece takes.
 // After stop(), every thread is told it is done at its next call, whatever it
 // was waiting for.
 class Ring {
@@ -54,6 +59,7 @@ class Ring {
     std::size_t seq = 0;    // piece: of the seq-th segment listed (0: the highest)
     std::size_t index = 0;  // piece: its index within the segment
     std::size_t k = 0;      // segment: the segment to recompute
+    std::size_t count = 1;  // segment: and the count - 1 below it, side by side
   };
 
   // A piece the writer may write: formatted, in the order listed.
@@ -83,6 +89,8 @@ class Ring {
   // The next work for a worker, taken: a piece to format before a segment to
   // recompute; nothing yet; or done.
   Work take_work();
+  // The next piece to format, taken, or none: for the chain while it waits.
+  Work take_piece();
   // Whether a piece is waiting for a worker.
   bool piece_waiting() const;
   // Segment k is recomputed. Returns whether the chain may wait for it.
@@ -126,6 +134,7 @@ class Ring {
   std::vector<Slot> slots_;
   std::vector<std::size_t> piece_bytes_;  // a slot's pieces: bytes formatted, or kNotFormatted
   std::size_t max_pieces_;
+  std::size_t together_;
   std::size_t chain_next_;      // the segment the chain needs next, unless chain_done_
   bool chain_done_ = false;     // the chain has listed the lowest segment
   std::size_t to_compute_ = 0;  // segments lowest_ .. to_compute_ - 1 wait for a worker
