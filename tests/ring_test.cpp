@@ -157,13 +157,18 @@ class Solve {
   static constexpr std::size_t kNone = ~std::size_t{0};
   enum class Moved { yes, waits, done };
 
+  // Formats a piece taken: its "bytes" name its segment and index.
+  void format(Work& piece) {
+    const std::size_t k = ring_.segment_listed(piece.seq);
+    EXPECT_EQ(content_[ring_.slot_of(k)], k) << "a piece of a buffer that holds another segment";
+    ring_.formatted(piece, k * 1000 + piece.index);
+    piece = {};
+  }
+
   Moved chain() {
     // Rather than wait, the chain may format a piece.
     if (chain_piece_.kind == Work::piece) {
-      const std::size_t k = ring_.segment_listed(chain_piece_.seq);
-      EXPECT_EQ(content_[ring_.slot_of(k)], k) << "the chain formats another segment's piece";
-      ring_.formatted(chain_piece_, k * 1000 + chain_piece_.index);
-      chain_piece_ = {};
+      format(chain_piece_);
       return Moved::yes;
     }
     if (chain_holds_ == kNone && ring_.chain_turn() == Turn::wait && random_() % 2 == 0) {
@@ -188,10 +193,7 @@ class Solve {
   Moved worker(std::size_t i) {
     Work& w = held_[i];
     if (w.kind == Work::piece) {
-      const std::size_t k = ring_.segment_listed(w.seq);
-      EXPECT_EQ(content_[ring_.slot_of(k)], k) << "a piece of a buffer that holds another segment";
-      ring_.formatted(w, k * 1000 + w.index);
-      w = {};
+      format(w);
       return Moved::yes;
     }
     if (w.kind == Work::segment) {
