@@ -237,21 +237,6 @@ void FormatWriter(benchmark::State& state) {
   per_value(state, values.size());
 }
 
-// The same lines formatted a block at a time, into a buffer that is reused.
-void FormatLines(benchmark::State& state) {
-  const std::vector<double>& values = listed_values();
-  constexpr std::size_t kPiece = 4096;
-  std::vector<char> text(kPiece * sweep::format::kMaxLine + sweep::format::kMaxFormatted);
-  for (auto _ : state) {
-    for (std::size_t i = 0; i < values.size(); i += kPiece) {
-      const std::span<const double> piece(values.data() + i, std::min(kPiece, values.size() - i));
-      benchmark::DoNotOptimize(sweep::format::format_lines(piece, 2, text.data()));
-    }
-    benchmark::ClobberMemory();
-  }
-  per_value(state, values.size());
-}
-
 struct NullBuffer final : std::streambuf {
   int_type overflow(int_type c) override { return traits_type::not_eof(c); }
   std::streamsize xsputn(const char* s, std::streamsize n) override {
@@ -290,7 +275,6 @@ void FormatToChars6(benchmark::State& state) {
 }
 
 BENCHMARK(FormatWriter)->Unit(benchmark::kMillisecond);
-BENCHMARK(FormatLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(FormatOstream)->Unit(benchmark::kMillisecond);
 BENCHMARK(FormatToChars6)->Unit(benchmark::kMillisecond);
 

@@ -165,27 +165,4 @@ char* format_line(double v, int exponent_digits, char* first) {
   return last + 1;
 }
 
-char* format_lines(std::span<const double> values, int exponent_digits, char* first) {
-  // A block of values formatted each into a slot of its own, then moved up
-  // into place: a line fits a 16-byte copy, and what a copy writes past its
-  // line the next overwrites, or lies within the kMaxFormatted bytes after.
-  constexpr std::size_t kBlock = 32, kSlot = 48;
-  static_assert(kMaxLine <= 16 && kSlot >= 16 + kMaxFormatted && kMaxFormatted >= 16);
-  char slots[kBlock * kSlot];
-  for (std::size_t from = 0; from < values.size(); from += kBlock) {
-    const std::size_t count = std::min(kBlock, values.size() - from);
-    std::size_t length[kBlock];
-    for (std::size_t i = 0; i < count; ++i) {
-      char* const slot = slots + i * kSlot;
-      length[i] =
-          static_cast<std::size_t>(format_line(values[from + i], exponent_digits, slot) - slot);
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-      std::memcpy(first, slots + i * kSlot, 16);
-      first += length[i];
-    }
-  }
-  return first;
-}
-
 }  // namespace sweep::format

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <span>
 
 namespace sweep::format {
 
@@ -21,13 +20,6 @@ char* pad_exponent(char* first, char* last, int digits);
 // at least exponent_digits digits, then a line break; returns the end of the
 // line. first must have room for the line and kMaxFormatted bytes more.
 char* format_line(double v, int exponent_digits, char* first);
-
-// The lines of values, in order, as format_line writes each, from first on;
-// returns the end. first must have room for values.size() lines of kMaxLine
-// bytes and kMaxFormatted bytes more. Faster than a call a value: each value
-// is formatted apart from where the one before it ended, so the formatting of
-// one does not wait for the length of the last.
-char* format_lines(std::span<const double> values, int exponent_digits, char* first);
 
 // The longest line format_line writes with exponent_digits of at most
 // kMaxLineExponentDigits (every host's streams write two or three): a sign,
