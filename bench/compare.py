@@ -7,6 +7,7 @@ the formatting and per-node figures from it.
     bench/compare.py [--build build/default] [--n 10000000] [--runs 5]
     bench/compare.py --figures [--old PROGRAM]   # whole runs against the sequential floor
     bench/compare.py --threads                   # whole-run time against the worker count
+    bench/compare.py --cores [--counts 1,2,4,8,15] [--large]  # against the floor, by core count
 
 --figures times, side by side with the sequential floor (sweep_bench's
 SequentialFloor: the forward pass and the back chain alone, one thread): N = 10^7
@@ -15,6 +16,13 @@ before the bounded solve, on the same input); N = 2147483647 to /dev/null; ns a
 node at 2*10^9 against 10^7, both to /dev/null; and the peak resident memory of
 each run. It takes a few minutes. --threads runs bench/sweep_threads (the program
 with its worker count set) at N = --n, listed to a file.
+
+--cores pins the program and the sequential floor to the same first C cores of
+this process's (taskset -c) for each count C, and runs them in alternating pairs:
+N = --n with every value listed to a file, its bytes held against a run on one
+thread; with --large also N = 2147483647 (1,061,100,572 values) to /dev/null on 4
+cores. It prints the median of the pairs' ratios against the goals, and the
+load average before and after, since other work on the machine skews them.
 
 Exits with 1 when two outputs that must be the same differ.
 """
@@ -106,13 +114,13 @@ def listed_input(n):
     return f"{n} -1e9 1e9 1 1 0 0.1 0 0 0 1\n".encode()
 
 
-def floor_seconds(args, n, runs):
+def floor_seconds(args, n, runs, pin=()):
     """Median wall time of the sequential floor at N = n, from sweep_bench."""
     bench = os.path.join(args.build, "bench", "sweep_bench")
     if not os.path.exists(bench):
         sys.exit("sweep_bench not built (Google Benchmark not found): no floor to compare with")
     result = subprocess.run(
-        [bench, f"--benchmark_filter=^SequentialFloor/{n}(/iterations:1)?$",
+        [*pin, bench, f"--benchmark_filter=^SequentialFloor/{n}(/iterations:1)?$",
          f"--benchmark_repetitions={runs}", "--benchmark_format=json"],
         check=True, capture_output=True, text=True)
     times = [b["real_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1}[b["time_unit"]]
@@ -195,6 +203,61 @@ def threads_table(args):
             print(line + (f"   {t / floor:7.2f}" if floor else ""))
 
 
+# What each core count's ratio to the floor is to be at most.
+GOALS = {1: 3.0, 2: 2.0, 4: 1.4, 8: 1.25, 15: 1.2}
+LARGE = (b"2147483647 -10 10 1 1 0 0 0 0 1 1\n", 4, 1.2)  # input, cores, goal
+
+
+def paired(args, pin, stdin_bytes, out_path, n, runs):
+    """Medians of the program's time, the floor's and their ratio over `runs`
+    alternating pairs on the cores of pin, and the program's largest peak."""
+    sweep = os.path.join(args.build, "sweep")
+    run_once([*pin, sweep], stdin_bytes, out_path)  # not counted
+    times, floors, ratios, peak = [], [], [], 0
+    for _ in range(runs):
+        t, rss = run_once([*pin, sweep], stdin_bytes, out_path)
+        f = floor_seconds(args, n, 1, pin)
+        times.append(t)
+        floors.append(f)
+        ratios.append(t / f)
+        peak = max(peak, rss)
+    return statistics.median(times), statistics.median(floors), statistics.median(ratios), peak
+
+
+def cores_table(args):
+    allowed = sorted(os.sched_getaffinity(0))
+    counts = [int(c) for c in args.counts.split(",") if int(c) <= len(allowed)]
+    machine = subprocess.run(["sh", "-c", "grep -m1 'model name' /proc/cpuinfo | cut -d: -f2"],
+                             capture_output=True, text=True).stdout.strip()
+    print(f"{machine}, {len(allowed)} cores allowed; load average before: "
+          f"{' '.join(f'{x:.2f}' for x in os.getloadavg())}")
+    print(f"N = {args.n:,}, every value listed to a file, against the sequential floor on the "
+          f"same cores, medians of {args.runs} alternating pairs:")
+    print("  cores   run s   floor s   run / floor   goal   peak MiB")
+    with tempfile.TemporaryDirectory(dir=args.tmp) as tmp:
+        out, reference = os.path.join(tmp, "cores.out"), os.path.join(tmp, "alone.out")
+        run_once([os.path.join(args.build, "bench", "sweep_threads"), "0"], listed_input(args.n),
+                 reference)
+        for c in counts:
+            pin = ["taskset", "-c", ",".join(str(cpu) for cpu in allowed[:c])]
+            t, f, ratio, peak = paired(args, pin, listed_input(args.n), out, args.n, args.runs)
+            if subprocess.run(["cmp", "-s", out, reference]).returncode != 0:
+                sys.exit(f"on {c} cores the program wrote other bytes than one thread")
+            goal = GOALS.get(c)
+            met = "" if goal is None else ("  met" if ratio <= goal else "  MISSED")
+            print(f"  {c:5}   {t:5.3f}   {f:7.3f}   {ratio:11.2f}   {goal or '-':>4}{met:7}"
+                  f" {peak / 2**20:6.1f}")
+    if args.large:
+        stdin_bytes, c, goal = LARGE
+        pin = ["taskset", "-c", ",".join(str(cpu) for cpu in allowed[:c])]
+        t, f, ratio, peak = paired(args, pin, stdin_bytes, os.devnull, 2147483647, args.large_runs)
+        print(f"N = 2147483647, {stdin_bytes.decode().strip()!r} to /dev/null on {c} cores, "
+              f"medians of {args.large_runs} pairs: run {t:.1f} s, floor {f:.1f} s, ratio "
+              f"{ratio:.2f} (goal {goal}{', met' if ratio <= goal else ', MISSED'}), peak RSS "
+              f"{peak / 2**20:.1f} MiB")
+    print(f"load average after: {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
+
+
 def benchmarks(args):
     bench = os.path.join(args.build, "bench", "sweep_bench")
     if not os.path.exists(bench):
@@ -234,7 +297,16 @@ def main():
     parser.add_argument("--old", help="with --figures: another build to time at N = 10^7")
     parser.add_argument("--threads", action="store_true",
                         help="whole-run time against the number of worker threads")
+    parser.add_argument("--cores", action="store_true",
+                        help="whole runs against the floor pinned to the same cores, by core count")
+    parser.add_argument("--counts", default="1,2,4,8,15", help="with --cores: the core counts")
+    parser.add_argument("--large", action="store_true",
+                        help="with --cores: also N = 2147483647 on 4 cores")
+    parser.add_argument("--large-runs", type=int, default=3)
     args = parser.parse_args()
+    if args.cores:
+        cores_table(args)
+        return
     if args.figures:
         figures(args)
         return

@@ -230,10 +230,8 @@ void FormatWriter(benchmark::State& state) {
   NullOutput sink;
   Writer out(sink, Writer::Buffer::listing);
   for (auto _ : state) {
-    for (double y : values) {
-      out.put(y);
-      out.put("\n");
-    }
+    for (double y : values)
+      out.put_line(y);
     out.flush();
   }
   per_value(state, values.size());

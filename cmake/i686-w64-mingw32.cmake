@@ -13,9 +13,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Doubles in SSE2 registers, rounded at every operation as on x86-64, so that the
-# same input gives the same bits on both hosts (the x87 unit would carry 80 bits).
-set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
+# The arithmetic's flags for 32-bit x86 are the sweep_options target's (CMakeLists.txt).
 # The C++ runtime linked in: sweep.exe runs on its own.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 

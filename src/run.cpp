@@ -42,7 +42,12 @@ int out_of_memory(host::Host& host, io::Writer& err) {
   return 1;
 }
 
-int run_flow(host::Host& host, const pipeline::Settings& settings) {
+bool list_by_pipeline(Pipeline& solve, const solver::Problem& p, io::Writer& out,
+                      pipeline::Progress& progress) {
+  return solve.run(p, out, progress);
+}
+
+int run_flow(host::Host& host, const pipeline::Settings& settings, Lister list) {
   host.set_locale();
   io::Writer out(host.output(), io::Writer::Buffer::listing, host.exponent_digits());
   io::Writer err(host.errors(), io::Writer::Buffer::line);
@@ -58,7 +63,7 @@ int run_flow(host::Host& host, const pipeline::Settings& settings) {
     // A long run says how far it is on a terminal's error stream, and erases
     // that before anything else is written there.
     pipeline::Progress progress(host.progress_line(), settings.progress);
-    listed = solve->run(p, out, host.output(), host.exponent_digits(), progress);
+    listed = list(*solve, p, out, progress);
     progress.finish();
   }
 
@@ -125,8 +130,15 @@ int run(host::Host& host, std::span<const char* const> args) {
 // message: the storage of the solve is had before the header, so no listing is
 // cut short by it, and a writer of one line needs no memory of its own.
 int run(host::Host& host, const pipeline::Settings& settings) {
+  return run(host, settings, list_by_pipeline);
+}
+
+int run(host::Host& host, const pipeline::Settings& settings, Lister list) {
+  pipeline::Settings on_host = settings;
+  on_host.cores = host.cores();
+  on_host.max_threads = host.max_threads();
   try {
-    return run_flow(host, settings);
+    return run_flow(host, on_host, list);
   } catch (const std::bad_alloc&) {
     io::Writer err(host.errors(), io::Writer::Buffer::line);
     return out_of_memory(host, err);

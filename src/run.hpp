@@ -18,7 +18,17 @@ int run(host::Host& host);
 // gets a message on the error stream and 2. Only the run reads input or pauses.
 int run(host::Host& host, std::span<const char* const> args);
 
-// The same with the solve laid out as settings say, for tests and benchmarks.
+// The same with the solve laid out as settings say, for tests and benchmarks
+// (the cores and the thread cap come from the host).
 int run(host::Host& host, const pipeline::Settings& settings);
+
+// What lists the values of a solve once the problem is read: by default the
+// pipeline's run. Returns false when some output could not be written.
+using Lister = bool (*)(pipeline::Pipeline& solve, const solver::Problem& p, io::Writer& out,
+                        pipeline::Progress& progress);
+
+// The same with the values listed by list, for a benchmark that lists them
+// another way.
+int run(host::Host& host, const pipeline::Settings& settings, Lister list);
 
 }  // namespace sweep

@@ -179,6 +179,8 @@ class ShieldedHost final : public host::Host {
   int exponent_digits() override { return host_.exponent_digits(); }
   host::ProgressLine* progress_line() override { return host_.progress_line(); }
   bool memory_holds(std::uint64_t bytes) override { return host_.memory_holds(bytes); }
+  unsigned cores() override { return host_.cores(); }
+  unsigned max_threads() override { return host_.max_threads(); }
   bool interactive_input() override { return host_.interactive_input(); }
   void input_began(bool utf8_marked) override { host_.input_began(utf8_marked); }
   std::string typed_text(std::string_view typed) override { return host_.typed_text(typed); }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -154,6 +155,35 @@ TEST(Format, MatchesTheExactConversionOnEveryKindOfDouble) {
           << kind.name << ": " << std::hexfloat << v;
     }
   }
+}
+
+// A listed line: the number, its exponent widened to the host's width, a line
+// break; never longer than kMaxLine, which the longest lines reach.
+TEST(FormatLine, IsTheNumberWidenedOnALineWithinTheLongest) {
+  const struct {
+    double value;
+    int digits;
+    const char* line;
+  } cases[] = {
+      {0.75, 2, "0.75\n"},
+      {1e6, 2, "1e+06\n"},
+      {1e6, 3, "1e+006\n"},
+      {-1.5e-7, 3, "-1.5e-007\n"},
+      {-0.0, 3, "-0\n"},
+      {-0.00012345678, 3, "-0.000123457\n"},
+      {-1.23456789e-300, 2, "-1.23457e-300\n"},
+      {-1.23456789e-300, 3, "-1.23457e-300\n"},
+      {-std::numeric_limits<double>::max(), 3, "-1.79769e+308\n"},
+  };
+  std::size_t longest = 0;
+  for (const auto& c : cases) {
+    char buffer[kMaxLine + kMaxFormatted];
+    const std::string line(buffer, format_line(c.value, c.digits, buffer));
+    EXPECT_EQ(line, c.line) << c.line;
+    EXPECT_LE(line.size(), kMaxLine) << c.line;
+    longest = std::max(longest, line.size());
+  }
+  EXPECT_EQ(longest, kMaxLine);
 }
 
 }  // namespace

@@ -38,13 +38,12 @@ TEST(Listing, NothingPassesWhenTheEndsAreReversedOrEqual) {
   EXPECT_EQ(sink.bytes, "");
 }
 
-// The listing is built on its sink: any one with the writer's two puts gets the
-// same values, in the order offered, each followed by its line break.
+// The listing is built on its sink: any one with the writer's put_line gets the
+// same values, in the order offered.
 TEST(Listing, AnotherSinkGetsTheSameValues) {
   struct Values {
     std::string seen;
-    void put(double y) { seen += std::to_string(y); }
-    void put(std::string_view s) { seen += s; }
+    void put_line(double y) { seen += std::to_string(y) + "\n"; }
   } sink;
   Listing offer(sink, -1, 2);
   for (double y : {0.5, -1.0, 2.0, 1.5, std::numeric_limits<double>::quiet_NaN(), -0.5})

@@ -13,6 +13,7 @@
 
 #include "cp1251.hpp"
 #include "fake_host.hpp"
+#include "format/general6.hpp"
 #include "run.hpp"
 
 namespace sweep {
@@ -83,22 +84,97 @@ TEST(Threads, WriteWhatOneThreadWrites) {
   }
 }
 
-// The segment buffers go round the ring as far as the storage allows.
-TEST(Threads, TakeNoMoreBuffersThanTheStorageHolds) {
-  const auto plan = [](std::size_t N, const pipeline::Settings& settings) {
-    return pipeline::Plan::for_steps(N, settings);
+// The segment buffers go round the ring as far as the storage allows: never
+// past it, unless that would leave fewer than two; more with more storage, up
+// to a bound the workers set; none but one without threads.
+TEST(Plan, TakesTheBuffersTheStorageHolds) {
+  const struct {
+    std::size_t N;
+    int workers;
+    std::size_t segment, chunk;
+  } layouts[] = {
+      {20000, 6, 64, 16},
+      {20000, 1, 64, 16},
+      {1000000, 3, 16384, 4096},
+      {2147483647, 16, 16384, 4096},
+      {100, 2, 1, 1},
   };
-  EXPECT_EQ(plan(20000, threads(6, 64, 16)).segment_slots, 14u);
-  EXPECT_EQ(plan(20000, two_buffers(6, 64, 16)).segment_slots, 2u);
-  pipeline::Settings some = threads(6, 64, 16);
-  const pipeline::Plan full = plan(20000, some);
-  some.storage = full.segments * sizeof(solver::Node) + 5 * full.slot_bytes() + 1;
-  EXPECT_EQ(plan(20000, some).segment_slots, 5u);
+  for (const auto& l : layouts) {
+    SCOPED_TRACE(std::to_string(l.N) + ", " + std::to_string(l.workers) + " workers");
+    pipeline::Settings s = threads(l.workers, l.segment, l.chunk);
+    std::size_t last = 0;
+    for (const std::uint64_t storage :
+         {std::uint64_t{1}, std::uint64_t{1} << 16, std::uint64_t{1} << 20, std::uint64_t{4} << 20,
+          std::uint64_t{16} << 20, std::uint64_t{64} << 20}) {
+      s.storage = storage;
+      const pipeline::Plan plan = pipeline::Plan::for_steps(l.N, s);
+      EXPECT_EQ(plan.workers, static_cast<std::size_t>(l.workers));
+      EXPECT_GE(plan.segment_slots, 2u) << storage;
+      EXPECT_GE(plan.segment_slots, last) << storage;
+      const std::uint64_t checkpoints = std::uint64_t{plan.segments} * sizeof(solver::Node);
+      if (plan.segment_slots > 2) {
+        EXPECT_LE(plan.bytes(), storage) << storage;
+      }
+      // One buffer more would have fitted: the ring takes it, or is at its bound.
+      if (checkpoints + (plan.segment_slots + 1) * plan.slot_bytes() <= storage) {
+        pipeline::Settings more = s;
+        more.storage = std::uint64_t{1} << 40;
+        EXPECT_EQ(plan.segment_slots, pipeline::Plan::for_steps(l.N, more).segment_slots);
+      }
+      // A piece's text holds its longest lines.
+      EXPECT_GE(plan.piece_text, plan.chunk * format::kMaxLine);
+      EXPECT_GE(plan.pieces * plan.chunk, plan.segment);
+      last = plan.segment_slots;
+    }
+    EXPECT_GT(last, 2u);
+  }
+  // On one thread: two buffers where two segments are recomputed together.
+  const pipeline::Plan alone = pipeline::Plan::for_steps(1000000, one_thread());
+  EXPECT_EQ(alone.workers, 0u);
+  EXPECT_EQ(alone.segment_slots, 2u);
+  EXPECT_EQ(pipeline::Plan::for_steps(20000, one_thread()).segment_slots, 1u);
   // The largest N with the program's own settings, on a machine of many cores.
   pipeline::Settings many;
-  many.workers = static_cast<int>(pipeline::kMaxWorkers);
+  many.cores = 64;
+  many.max_threads = 64;
   EXPECT_LE(pipeline::Pipeline::bytes_for(2147483647, many), many.storage);
-  EXPECT_GE(plan(2147483647, many).segment_slots, pipeline::kMaxWorkers);
+  EXPECT_GT(pipeline::Plan::for_steps(2147483647, many).segment_slots, 2u);
+}
+
+// The workers of a run: none below the threshold or on one core; one fewer
+// than the cores, up to the host's cap; as many as asked for.
+TEST(Plan, TakesTheWorkersThatPay) {
+  const struct {
+    int workers;
+    unsigned cores, max_threads;
+    std::size_t N, expected;
+  } cases[] = {
+      {-1, 1, 17, 1 << 20, 0}, {-1, 2, 17, 1 << 20, 1},   {-1, 3, 17, 1 << 20, 2},
+      {-1, 8, 17, 1 << 20, 7}, {-1, 64, 17, 1 << 20, 16}, {-1, 64, 9, 1 << 20, 8},
+      {-1, 8, 1, 1 << 20, 0},  {-1, 8, 17, 1000, 0},      {5, 1, 1, 1 << 20, 5},
+      {0, 64, 17, 1 << 20, 0},
+  };
+  for (const auto& c : cases) {
+    pipeline::Settings s;
+    s.workers = c.workers;
+    s.cores = c.cores;
+    s.max_threads = c.max_threads;
+    EXPECT_EQ(pipeline::workers_for(c.N, s), c.expected)
+        << c.workers << " asked, " << c.cores << " cores, cap " << c.max_threads << ", N " << c.N;
+  }
+}
+
+// A run takes its cores from the host: the same bytes on every count.
+TEST(Threads, TakeTheirCountFromTheHost) {
+  const std::string input = "300000 -1e9 1e9 1 1 0 0.1 0 0 0 1\n";
+  FakeHost alone(input);
+  ASSERT_EQ(run(alone, one_thread()), 0);
+  for (const unsigned cores : {1u, 2u, 3u, 5u, 16u}) {
+    FakeHost host(input);
+    host.core_count = cores;
+    EXPECT_EQ(run(host, pipeline::Settings{}), 0) << cores;
+    EXPECT_TRUE(host.out() == alone.out()) << cores;
+  }
 }
 
 // The run asks for what it will use: more with threads than without. Where the

@@ -128,10 +128,11 @@ std::string shown(const Values& v) {
   return s + (v.size() > 8 ? "... (" + std::to_string(v.size()) + ")" : "");
 }
 
-Values solve_bounded(const Problem& p, std::size_t B) {
+// buffers: room for one segment, or for two recomputed at a time.
+Values solve_bounded(const Problem& p, std::size_t B, std::size_t buffers = 1) {
   const auto N = static_cast<std::size_t>(p.N);
   std::vector<Node> checkpoints(segment_count(N, B));
-  Values cx(std::min(B, N)), dx(std::min(B, N)), offered;
+  Values cx(buffers * std::min(B, N)), dx(buffers * std::min(B, N)), offered;
   solve(p, B, checkpoints, cx, dx, [&](double y) { offered.push_back(y); });
   return offered;
 }
@@ -176,10 +177,13 @@ TEST(BoundedSolver, OffersTheBitsOfThePlainForm) {
       const Values expected = reference_solve(p).offered;
       ASSERT_EQ(expected.size(), N > 3 ? static_cast<std::size_t>(N - 3) : 0u);
       for (std::size_t B : segment_sizes(static_cast<std::size_t>(N))) {
-        const Values got = solve_bounded(p, B);
-        ASSERT_TRUE(same_bits(got, expected))
-            << "problem " << (&base - kProblems) << ", N = " << N << ", B = " << B
-            << "\n  bounded:   " << shown(got) << "\n  reference: " << shown(expected);
+        for (const std::size_t buffers : {1u, 2u}) {
+          const Values got = solve_bounded(p, B, buffers);
+          ASSERT_TRUE(same_bits(got, expected))
+              << "problem " << (&base - kProblems) << ", N = " << N << ", B = " << B << ", "
+              << buffers << " buffers\n  bounded:   " << shown(got)
+              << "\n  reference: " << shown(expected);
+        }
       }
     }
   }

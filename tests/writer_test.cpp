@@ -21,8 +21,7 @@ TEST(Writer, HoldsOutputUntilFlushed) {
   Recorder sink;
   Writer w(sink, Writer::Buffer::listing);
   w.put("y = ");
-  w.put(0.75);
-  w.put("\n");
+  w.put_line(0.75);
   EXPECT_EQ(sink.writes, 0);
   EXPECT_TRUE(w.flush());
   EXPECT_EQ(sink.bytes, "y = 0.75\n");
@@ -38,8 +37,7 @@ TEST(Writer, KeepsOrderPastTheBuffer) {
     std::string expected;
     const std::string big(100000, 'x');
     for (int i = 0; i < 30000; ++i) {
-      w.put(i * 0.5);
-      w.put("\n");
+      w.put_line(i * 0.5);
       expected += formatted(i * 0.5) + "\n";
       if (i == 15000) {
         w.put(big);
@@ -73,8 +71,7 @@ TEST(Writer, WidensExponentsToTheHostsWidth) {
     for (const int digits : {2, 3}) {
       Recorder sink;
       Writer w(sink, Writer::Buffer::listing, digits);
-      w.put(c.value);
-      w.put("\n");
+      w.put_line(c.value);
       EXPECT_TRUE(w.flush());
       EXPECT_EQ(sink.bytes, std::string(digits == 2 ? c.two : c.three) + "\n") << digits;
     }

@@ -9,19 +9,22 @@ inline void write_header(io::Writer& out) {
   out.put(text::kHeader);
 }
 
+// Whether a node value is listed: it lies strictly between the ends of the
+// segment. NaNs and infinities never do.
+inline bool listed(double y, double x1, double xn) {
+  return y < xn && y > x1;
+}
+
 // Writes each offered node value that lies strictly between the ends of the
-// segment, one a line. NaNs and infinities never do. Sink takes put(double) and
-// put(std::string_view): the program's is io::Writer.
+// segment, one a line. NaNs and infinities never do. Sink takes put_line(double):
+// the program's is io::Writer.
 template <class Sink>
 class Listing {
  public:
   Listing(Sink& out, double x1, double xn) : out_(out), x1_(x1), xn_(xn) {}
 
   void operator()(double y) {
-    if (!(y < xn_)) return;
-    if (!(y > x1_)) return;
-    out_.put(y);
-    out_.put("\n");
+    if (listed(y, x1_, xn_)) out_.put_line(y);
   }
 
  private:

@@ -157,4 +157,12 @@ char* pad_exponent(char* first, char* last, int digits) {
   return last + pad;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a value, then how it is written
+char* format_line(double v, int exponent_digits, char* first) {
+  char* last = format_general6(v, first);
+  if (exponent_digits > 2) last = pad_exponent(first, last, exponent_digits);
+  *last = '\n';
+  return last + 1;
+}
+
 }  // namespace sweep::format

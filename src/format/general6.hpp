@@ -16,4 +16,16 @@ char* format_general6(double v, char* first);
 // end. There must be room for the zeros after last.
 char* pad_exponent(char* first, char* last, int digits);
 
+// A listed value's line: v as format_general6 writes it, its exponent padded to
+// at least exponent_digits digits, then a line break; returns the end of the
+// line. first must have room for the line and kMaxFormatted bytes more.
+char* format_line(double v, int exponent_digits, char* first);
+
+// The longest line format_line writes with exponent_digits of at most
+// kMaxLineExponentDigits (every host's streams write two or three): a sign,
+// six digits and a point, "e-", the exponent, a line break, as in
+// "-1.23457e-308\n". A double's exponent has three digits at most.
+inline constexpr int kMaxLineExponentDigits = 3;
+inline constexpr std::size_t kMaxLine = 1 + 6 + 1 + 2 + kMaxLineExponentDigits + 1;
+
 }  // namespace sweep::format

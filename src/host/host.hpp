@@ -56,6 +56,11 @@ class Host {
   // Whether a block of this many bytes can be had without endangering the run.
   virtual bool memory_holds(std::uint64_t bytes) = 0;
 
+  // The cores this process may run on (1 at least), and the most threads a run
+  // may start beside the calling one for its solve, whatever the cores.
+  virtual unsigned cores() = 0;
+  virtual unsigned max_threads() = 0;
+
   // Whether standard input is a terminal (a console) someone types at: then a
   // value typed wrong can be asked for again.
   virtual bool interactive_input() = 0;

@@ -1,9 +1,11 @@
 #include "host/linux_host.hpp"
 
 #include <langinfo.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <clocale>
 #include <cstring>
@@ -21,6 +23,13 @@ void LinuxHost::set_locale() {
     out->convert_to(texts_set);
   typed_ = Windows1251Reader(texts_set);
   system_ = Windows1251Reader(locale_set);
+}
+
+unsigned LinuxHost::cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
 }
 
 ProgressLine* LinuxHost::progress_line() {

@@ -21,6 +21,8 @@ namespace sweep::host {
 //   Progress: on the terminal of standard error, when standard output goes to a
 //     file or a device other than a terminal: not to a pipe or a socket, whose
 //     reader may well write to the same terminal.
+//   Cores: those of the process's affinity mask (a container or `taskset` may
+//     allow fewer than the machine has).
 //   Pause: with a terminal on standard input, the prompt and a wait for one key.
 class LinuxHost final : public Host {
  public:
@@ -35,6 +37,10 @@ class LinuxHost final : public Host {
   int exponent_digits() override { return 2; }
   ProgressLine* progress_line() override;
   bool memory_holds(std::uint64_t bytes) override;
+  unsigned cores() override;
+  // Up to 16 workers and the writer a run at 10^7 steps still got faster on a
+  // 15-core machine (bench/compare.py --threads).
+  unsigned max_threads() override { return 17; }
   bool interactive_input() override;
   void input_began(bool utf8_marked) override;
   std::string typed_text(std::string_view typed) override { return typed_(typed); }

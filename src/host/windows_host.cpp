@@ -206,6 +206,16 @@ bool WindowsHost::memory_holds(std::uint64_t bytes) {
   return bytes <= status.ullTotalPhys && bytes <= status.ullTotalVirtual;
 }
 
+unsigned WindowsHost::cores() {
+  // The processors of the process's affinity mask: one bit each.
+  DWORD_PTR process = 0, system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) return 1;
+  unsigned n = 0;
+  for (; process != 0; process &= process - 1)
+    ++n;
+  return n;
+}
+
 bool WindowsHost::interactive_input() {
   return console_of(0) != nullptr;
 }

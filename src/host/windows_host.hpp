@@ -56,6 +56,10 @@ class WindowsHost final : public Host {
   int exponent_digits() override { return 3; }
   ProgressLine* progress_line() override;
   bool memory_holds(std::uint64_t bytes) override;
+  unsigned cores() override;
+  // Each thread costs most of a MiB of a 32-bit process's own: with eight
+  // workers and the writer a run at 2*10^7 steps under wine stays within 32 MiB.
+  unsigned max_threads() override { return 9; }
   bool interactive_input() override;
   void input_began(bool utf8_marked) override;
   std::string typed_text(std::string_view typed) override;

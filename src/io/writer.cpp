@@ -9,7 +9,7 @@ namespace sweep::io {
 
 Writer::Writer(Output& sink, Buffer capacity, int exponent_digits)
     : sink_(sink), exponent_digits_(exponent_digits) {
-  static_assert(sizeof own_ >= format::kMaxFormatted);
+  static_assert(sizeof own_ >= format::kMaxFormatted + 1);
   if (capacity > Buffer::line)
     held_.reset(new (std::nothrow) char[static_cast<std::size_t>(capacity)]);
   buffer_ = held_ ? held_.get() : own_.data();
@@ -28,12 +28,10 @@ void Writer::put(std::string_view bytes) {
   used_ += bytes.size();
 }
 
-void Writer::put(double v) {
-  if (capacity_ - used_ < format::kMaxFormatted) flush();
-  char* const first = buffer_ + used_;
-  char* last = format::format_general6(v, first);
-  if (exponent_digits_ > 2) last = format::pad_exponent(first, last, exponent_digits_);
-  used_ = static_cast<std::size_t>(last - buffer_);
+void Writer::put_line(double v) {
+  if (capacity_ - used_ < format::kMaxFormatted + 1) flush();
+  used_ =
+      static_cast<std::size_t>(format::format_line(v, exponent_digits_, buffer_ + used_) - buffer_);
 }
 
 bool Writer::flush() {

@@ -28,7 +28,11 @@ class Writer {
   Writer& operator=(const Writer&) = delete;
 
   void put(std::string_view bytes);
-  void put(double v);
+  // v on a line of its own, as format::format_line writes it.
+  void put_line(double v);
+
+  Output& output() const { return sink_; }
+  int exponent_digits() const { return exponent_digits_; }
 
   // Hands the buffer to the Output; true while no write has failed.
   bool flush();

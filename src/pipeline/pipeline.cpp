@@ -3,46 +3,29 @@
 #include <algorithm>
 #include <new>
 #include <span>
-#include <thread>
 
-#include "console/listing.hpp"
 #include "format/general6.hpp"
 #include "pipeline/parallel.hpp"
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 namespace sweep::pipeline {
-
-namespace {
-
-// The cores this process may run on: on Linux those of its affinity mask (a
-// container or `taskset` may allow fewer than the machine has), elsewhere what
-// the standard library says the hardware has.
-unsigned cores() {
-#if defined(__linux__)
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
-#endif
-  return std::thread::hardware_concurrency();
-}
-
-// The longest line a listed value takes: sign, six digits, point, "e-", an
-// exponent of up to kMaxExponentDigits digits, line break.
-constexpr std::size_t kMaxExponentDigits = 4;
-constexpr std::size_t kMaxLine = 1 + 6 + 1 + 2 + kMaxExponentDigits + 1;
 
 std::size_t workers_for(std::size_t N, const Settings& settings) {
   if (N < settings.threshold) return 0;
   if (settings.workers >= 0) return static_cast<std::size_t>(settings.workers);
-  // The chain has a core of its own; the writer mostly waits on the output. One
-  // worker alone recomputes and formats no faster than the chain's thread does
-  // it all (bench/compare.py --threads), so two cores run as one.
-  const unsigned n = cores();
-  return n < 3 ? 0 : std::min<std::size_t>(n - 1, kMaxWorkers);
+  // The chain has a core of its own, and formats pieces whenever it would wait
+  // for a segment; the writer mostly waits on the output. From two cores up a
+  // worker beside the chain pays (bench/compare.py --cores).
+  const unsigned n = settings.cores;
+  if (n < 2 || settings.max_threads < 2) return 0;
+  return std::min<std::size_t>(n - 1, settings.max_threads - 1);
 }
+
+namespace {
+
+// Up to this many workers the chain waits for recomputed segments
+// (bench/compare.py --cores, 1 to 4 cores); with more, it rarely does, and two
+// segments at a time would only make it wait longer for the first of them.
+constexpr std::size_t kMostWorkersTogether = 4;
 
 }  // namespace
 
@@ -52,18 +35,23 @@ Plan Plan::for_steps(std::size_t N, const Settings& settings) {
   plan.segment = std::clamp<std::size_t>(settings.segment, 1, N);
   plan.segments = solver::segment_count(N, plan.segment);
   plan.workers = workers_for(N, settings);
-  plan.segment_slots = 1;
+  // On one thread, two buffers where two segments are recomputed, so that
+  // they are recomputed together.
+  plan.segment_slots = plan.segments >= 3 ? 2 : 1;
   if (plan.workers > 0) {
     plan.chunk = std::clamp<std::size_t>(settings.chunk, 1, plan.segment);
     plan.pieces = solver::segment_count(plan.segment, plan.chunk);
-    // format_general6 may use kMaxFormatted bytes past the last line as scratch.
-    plan.piece_text = plan.chunk * kMaxLine + format::kMaxFormatted;
+    // The formatter may use kMaxFormatted bytes past the last line as scratch.
+    plan.piece_text = plan.chunk * format::kMaxLine + format::kMaxFormatted;
     // A segment's buffer is held from its recomputation until its last line is
     // written: room for each worker to recompute one ahead of the chain while
     // as many are formatted and written behind it, as far as settings.storage
     // goes; two at least, one for the chain and one being recomputed.
     const std::uint64_t checkpoints = std::uint64_t{plan.segments} * sizeof(solver::Node);
     const std::uint64_t room = settings.storage > checkpoints ? settings.storage - checkpoints : 0;
+    // Where the workers are fewer than the chain could keep busy, each
+    // recomputes two segments side by side, in little more time than one.
+    plan.together = plan.workers <= kMostWorkersTogether ? 2 : 1;
     plan.segment_slots = static_cast<std::size_t>(
         std::clamp<std::uint64_t>(room / plan.slot_bytes(), 2, 2 * plan.workers + 2));
   }
@@ -104,26 +92,14 @@ std::optional<Pipeline> Pipeline::prepare(std::int32_t N, const Settings& settin
   return p;
 }
 
-bool Pipeline::run(const solver::Problem& p, io::Writer& out, io::Output& sink, int exponent_digits,
-                   Progress& progress) {
-  if (plan_.workers > 0 && static_cast<std::size_t>(exponent_digits) <= kMaxExponentDigits) {
+bool Pipeline::run(const solver::Problem& p, io::Writer& out, Progress& progress) {
+  if (plan_.workers > 0 && out.exponent_digits() <= format::kMaxLineExponentDigits) {
     if (!out.flush()) return false;  // what out holds goes before the first value
     Parallel parallel(plan_, {checkpoints_.get(), plan_.segments}, segments_.get(), text_.get(),
-                      sink, exponent_digits);
+                      out);
     if (parallel.start(p)) return parallel.run(progress);
   }
   return run_alone(p, out, progress);
-}
-
-bool Pipeline::run_alone(const solver::Problem& p, io::Writer& out, Progress& progress) {
-  const std::size_t B = plan_.segment;
-  solver::solve(p, B, {checkpoints_.get(), plan_.segments}, {segments_.get(), B},
-                {segments_.get() + B, B}, console::Listing(out, p.x1, p.xn),
-                [&](std::uint64_t done, std::uint64_t total) {
-                  progress.at(done, total);
-                  return out.ok();
-                });
-  return out.ok();
 }
 
 }  // namespace sweep::pipeline

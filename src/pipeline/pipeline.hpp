@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "console/listing.hpp"
 #include "io/stream.hpp"
 #include "io/writer.hpp"
 #include "pipeline/progress.hpp"
@@ -20,9 +21,9 @@ struct Settings {
   // back pass recomputes one segment at a time.
   std::size_t segment = std::size_t{1} << 14;
   // Worker threads that recompute segments and format values beside the chain
-  // of the back substitution; below 0, one fewer than the cores the process
-  // may use (at most kMaxWorkers; none with fewer than three); 0, none. A
-  // writer thread comes with them.
+  // of the back substitution; below 0, one fewer than the cores the process may
+  // use, from two cores, within the host's cap (workers_for); 0, none. A writer thread comes with
+  // them.
   int workers = -1;
   // Below this many steps a run starts no thread: starting them costs more
   // than they save.
@@ -36,17 +37,14 @@ struct Settings {
   std::uint64_t storage = std::uint64_t{16} << 20;
   // When a long run first shows how far it is, and how often it says it again.
   ProgressTiming progress;
+  // The cores the process may use and the most threads it may start beside
+  // the calling one: run() sets them from the host.
+  unsigned cores = 1;
+  unsigned max_threads = 0;
 };
 
-// Up to this many workers a run at 10^7 steps still got faster on a 15-core
-// Linux machine (bench/compare.py --threads). The 32-bit Windows build takes
-// half as many: there each thread costs most of a MiB of its own, and a run at
-// 2*10^7 steps under wine then stays within 32 MiB.
-#if defined(_WIN32)
-inline constexpr std::size_t kMaxWorkers = 8;
-#else
-inline constexpr std::size_t kMaxWorkers = 16;
-#endif
+// The workers a solve of N steps takes with these settings.
+std::size_t workers_for(std::size_t N, const Settings& settings);
 
 // What a solve of N steps is given: sizes and counts of its buffers.
 struct Plan {
@@ -58,6 +56,7 @@ struct Plan {
   std::size_t chunk = 0;          // values a piece: formatted by one worker at a time
   std::size_t pieces = 0;         // pieces of a segment, at most
   std::size_t piece_text = 0;     // bytes of a piece's formatted lines
+  std::size_t together = 1;       // segments a worker recomputes at a time: 1, or 2 side by side
 
   static Plan for_steps(std::size_t N, const Settings& settings);
   std::uint64_t slot_bytes() const;  // one segment's CX and DX, and its text
@@ -91,23 +90,39 @@ class Pipeline {
   // Solves p (p.N as prepared) and lists each Y[N-1] down to Y[3] that lies
   // strictly between x1 and xn, in that order, after what out holds. On one
   // thread the lines go through out; with threads, out is flushed first and the
-  // lines go straight to sink, out's Output, from a writer thread. progress is
-  // told how far the solve is. Returns false when some output could not be
-  // written; the solve then stops as soon as it can.
-  bool run(const solver::Problem& p, io::Writer& out, io::Output& sink, int exponent_digits,
-           Progress& progress);
+  // lines, formatted as out formats them, go straight to its Output from a
+  // writer thread. progress is told how far the solve is. Returns false when
+  // some output could not be written; the solve then stops as soon as it can.
+  bool run(const solver::Problem& p, io::Writer& out, Progress& progress);
+
+  // The same on the calling thread alone, each listed value given to
+  // out.put_line; the solve stops once out.ok() is false.
+  template <class Out>
+  bool run_alone(const solver::Problem& p, Out& out, Progress& progress);
 
   const Plan& plan() const { return plan_; }
 
  private:
   Pipeline() = default;
-  bool run_alone(const solver::Problem& p, io::Writer& out, Progress& progress);
 
   Plan plan_;
   std::unique_ptr<solver::Node[]> checkpoints_;
   std::unique_ptr<double[]> segments_;  // segment_slots buffers of CX then DX
   std::unique_ptr<char[]> text_;        // segment_slots times pieces pieces of lines
 };
+
+template <class Out>
+bool Pipeline::run_alone(const solver::Problem& p, Out& out, Progress& progress) {
+  // The buffers as one of CX and one of DX, each of a segment or of two.
+  const std::size_t B = plan_.segment, room = plan_.segment_slots * B;
+  solver::solve(p, B, {checkpoints_.get(), plan_.segments}, {segments_.get(), room},
+                {segments_.get() + room, room}, console::Listing(out, p.x1, p.xn),
+                [&](std::uint64_t done, std::uint64_t total) {
+                  progress.at(done, total);
+                  return out.ok();
+                });
+  return out.ok();
+}
 
 template <class Holds>
 std::optional<Pipeline> Pipeline::prepare_within(std::int32_t N, const Settings& settings,

@@ -97,6 +97,33 @@ inline Node sweep_segment(const Sweep& s, const Node& first, std::span<double> c
   return at;
 }
 
+// Two segments forward at once, each as sweep_segment gives it: the two chains
+// are independent, so the processor runs the divisions of one beside those of
+// the other, and two take little more time than one. Each value has the bits
+// sweep_segment gives it.
+inline void sweep_two_segments(const Sweep& s, const Node& first_a, std::span<double> cx_a,
+                               std::span<double> dx_a, const Node& first_b, std::span<double> cx_b,
+                               std::span<double> dx_b) {
+  assert(!cx_a.empty() && dx_a.size() == cx_a.size() && !cx_b.empty() &&
+         dx_b.size() == cx_b.size());
+  const std::size_t both = cx_a.size() < cx_b.size() ? cx_a.size() : cx_b.size();
+  Node a = first_a, b = first_b;
+  cx_a[0] = a.cx;
+  dx_a[0] = a.dx;
+  cx_b[0] = b.cx;
+  dx_b[0] = b.dx;
+  for (std::size_t t = 1; t < both; ++t) {
+    a = next_node(s, a);
+    b = next_node(s, b);
+    cx_a[t] = a.cx;
+    dx_a[t] = a.dx;
+    cx_b[t] = b.cx;
+    dx_b[t] = b.dx;
+  }
+  if (cx_a.size() > both) sweep_segment(s, a, cx_a.subspan(both - 1), dx_a.subspan(both - 1));
+  if (cx_b.size() > both) sweep_segment(s, b, cx_b.subspan(both - 1), dx_b.subspan(both - 1));
+}
+
 // The forward pass: on entry checkpoints has room for segment_count(N, B)
 // nodes, and buffer(k) gives the cx, dx spans (B entries or more) that segment k
 // is written to. On exit checkpoints[k] holds the first node of segment k, and
@@ -165,15 +192,18 @@ constexpr bool segment_offers(std::size_t N, std::size_t B, std::size_t k) {
 // A whole solve on one thread: the forward pass, then from the right end each
 // segment recomputed from its checkpoint (but the last, which the forward pass
 // leaves in cx, dx) and substituted back over. On entry p.N >= 1, checkpoints
-// has room for segment_count(N, B) nodes and cx, dx for min(B, N) entries.
-// Offers Y[N-1] down to Y[3] to offer(double), each as soon as it is computed.
-// After each segment of either pass, step(done, 2 N) says how many of the 2 N
-// node steps of the two passes are done; when it returns false the solve stops.
+// has room for segment_count(N, B) nodes and cx, dx for min(B, N) entries, or
+// for twice as many: then the segments are recomputed two at a time, the
+// higher into the first half. Offers Y[N-1] down to Y[3] to offer(double),
+// each as soon as it is computed. After each segment of either pass,
+// step(done, 2 N) says how many of the 2 N node steps of the two passes are
+// done; when it returns false the solve stops.
 template <class Offer, class Step>
 void solve(const Problem& p, std::size_t B, std::span<Node> checkpoints, std::span<double> cx,
            std::span<double> dx, Offer&& offer, Step&& step) {
   const Sweep s = begin(p);
-  const std::size_t K = segment_count(s.N, B);
+  const std::size_t K = segment_count(s.N, B), room = B < s.N ? B : s.N;
+  const bool pairs = cx.size() >= 2 * room && dx.size() >= 2 * room;
   const std::uint64_t total = 2 * std::uint64_t{s.N};
   bool going = true;
   forward_pass(
@@ -185,12 +215,27 @@ void solve(const Problem& p, std::size_t B, std::span<Node> checkpoints, std::sp
         if (going) going = step(std::uint64_t{k * B + segment_size(s.N, B, k)}, total);
       });
   double next = s.right;
+  // Segment k is in the buffer's half `half` (the forward pass left the last in the first).
+  const auto substitute = [&](std::size_t k, std::size_t half) {
+    const std::size_t size = segment_size(s.N, B, k);
+    next = back_substitute_segment(s, k * B, cx.subspan(half * room, size),
+                                   dx.subspan(half * room, size), next, offer);
+    going = step(total - k * B, total);
+  };
   for (std::size_t k = K; going && k-- > 0;) {
     if (!segment_offers(s.N, B, k)) continue;
-    const std::size_t size = segment_size(s.N, B, k);
-    if (k + 1 < K) sweep_segment(s, checkpoints[k], cx.first(size), dx.first(size));
-    next = back_substitute_segment(s, k * B, cx.first(size), dx.first(size), next, offer);
-    going = step(total - k * B, total);
+    if (k + 1 == K) {
+      substitute(k, 0);
+    } else if (pairs && k > 0 && segment_offers(s.N, B, k - 1)) {
+      sweep_two_segments(s, checkpoints[k], cx.first(B), dx.first(B), checkpoints[k - 1],
+                         cx.subspan(room, B), dx.subspan(room, B));
+      substitute(k, 0);
+      if (going) substitute(--k, 1);
+    } else {
+      const std::size_t size = segment_size(s.N, B, k);
+      sweep_segment(s, checkpoints[k], cx.first(size), dx.first(size));
+      substitute(k, 0);
+    }
   }
 }
 

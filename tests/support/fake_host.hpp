@@ -68,6 +68,8 @@ class FakeHost final : public host::Host {
   int exponent_digits() override { return exponent_width; }
   host::ProgressLine* progress_line() override { return progress ? &line : nullptr; }
   bool memory_holds(std::uint64_t bytes) override { return bytes <= memory; }
+  unsigned cores() override { return core_count; }
+  unsigned max_threads() override { return thread_cap; }
   bool slash_options() override { return slash; }
   bool interactive_input() override { return terminal; }
   void input_began(bool utf8_marked) override {
@@ -108,6 +110,8 @@ class FakeHost final : public host::Host {
   int began_calls = 0;    // how often the run told how the input began
   bool marked = false;    // what it told
   int exponent_width = 2;
+  unsigned core_count = 4;   // the cores the process may run on
+  unsigned thread_cap = 17;  // the most threads a run may start
   int locale_calls = 0;
   int pauses = 0;
   std::string pause_prompt;  // what the run gave the pause to show

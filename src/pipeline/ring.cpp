@@ -1,0 +1,155 @@
+#include "pipeline/ring.hpp"
+
+#include <algorithm>
+#include <cassert>
+
+#include "pipeline/pipeline.hpp"
+#include "solver/sweep.hpp"
+
+namespace sweep::pipeline {
+
+Ring::Ring(const Plan& plan)
+    : N_(plan.N),
+      B_(plan.segment),
+      chunk_(plan.chunk),
+      segments_(plan.segments),
+      // Node 2 gives Y[3], the last value: no segment below its own is needed.
+      lowest_(std::min(2 / plan.segment, plan.segments - 1)),
+      slots_(plan.segment_slots),
+      piece_bytes_(plan.segment_slots * plan.pieces, kNotFormatted),
+      max_pieces_(plan.pieces),
+      together_(plan.together),
+      chain_next_(plan.segments - 1) {
+  assert(plan.segment_slots >= 1 && plan.segments >= 1 && plan.chunk >= 1);
+  assert(pieces_of(segments_ - 1) <= max_pieces_);
+}
+
+std::size_t Ring::pieces_of(std::size_t k) const {
+  const solver::Offered o = solver::offered_nodes(N_, k * B_, solver::segment_size(N_, B_, k));
+  return std::max<std::size_t>(1, solver::segment_count(o.last - o.low, chunk_));
+}
+
+void Ring::forward_done() {
+  const std::size_t S = slots_.size(), K = segments_;
+  for (Slot& slot : slots_)
+    slot.state = State::free;
+  for (std::size_t k = K > S ? K - S : 0; k < K; ++k)
+    slots_[slot_of(k)].state = State::ready;
+  to_compute_ = K > S && K - S > lowest_ ? K - S : lowest_;
+}
+
+Ring::Turn Ring::chain_turn() const {
+  if (stopped_ || chain_done_) return Turn::done;
+  return slots_[slot_of(chain_next_)].state == State::ready ? Turn::go : Turn::wait;
+}
+
+std::size_t Ring::take_for_chain() {
+  assert(chain_turn() == Turn::go);
+  slots_[slot_of(chain_next_)].state = State::chain;
+  return chain_next_;
+}
+
+bool Ring::list() {
+  const std::size_t slot = slot_of(chain_next_);
+  assert(slots_[slot].state == State::chain);
+  slots_[slot].state = State::listed;
+  slots_[slot].pieces = pieces_of(chain_next_);
+  std::fill_n(piece_bytes_.begin() + static_cast<std::ptrdiff_t>(slot * max_pieces_), max_pieces_,
+              kNotFormatted);
+  ++listed_;
+  if (chain_next_ == lowest_)
+    chain_done_ = true;
+  else
+    --chain_next_;
+  return chain_done_;
+}
+
+bool Ring::piece_waiting() const {
+  return !stopped_ && format_seq_ < listed_;
+}
+
+Ring::Work Ring::take_piece() {
+  if (!piece_waiting()) return {};
+  const Work w{.kind = Work::piece, .seq = format_seq_, .index = format_piece_};
+  if (++format_piece_ == slots_[slot_of(segment_listed(format_seq_))].pieces) {
+    ++format_seq_;
+    format_piece_ = 0;
+  }
+  return w;
+}
+
+Ring::Work Ring::take_work() {
+  if (stopped_) return {.kind = Work::done};
+  if (piece_waiting()) return take_piece();
+  if (to_compute_ > lowest_ && slots_[slot_of(to_compute_ - 1)].state == State::free) {
+    const std::size_t k = to_compute_ - 1;
+    std::size_t count = 1;
+    if (together_ > 1 && k > lowest_ && slots_[slot_of(k - 1)].state == State::free) count = 2;
+    to_compute_ -= count;
+    for (std::size_t i = 0; i < count; ++i)
+      slots_[slot_of(k - i)].state = State::computing;
+    return {.kind = Work::segment, .k = k, .count = count};
+  }
+  if (chain_done_) return {.kind = Work::done};
+  return {};
+}
+
+bool Ring::computed(std::size_t k) {
+  Slot& slot = slots_[slot_of(k)];
+  assert(slot.state == State::computing);
+  slot.state = State::ready;
+  return !chain_done_ && k == chain_next_;
+}
+
+bool Ring::formatted(const Work& piece, std::size_t bytes) {
+  assert(piece.kind == Work::piece && bytes != kNotFormatted);
+  const std::size_t slot = slot_of(segment_listed(piece.seq));
+  assert(slots_[slot].state == State::listed && bytes_of(slot, piece.index) == kNotFormatted);
+  bytes_of(slot, piece.index) = bytes;
+  return piece.seq == write_seq_ && piece.index == write_piece_;
+}
+
+Ring::Turn Ring::writer_turn() const {
+  if (stopped_) return Turn::done;
+  if (write_seq_ < listed_)
+    return bytes_of(slot_of(segment_listed(write_seq_)), write_piece_) != kNotFormatted
+               ? Turn::go
+               : Turn::wait;
+  return chain_done_ ? Turn::done : Turn::wait;
+}
+
+std::size_t Ring::writable(std::span<Written> into) const {
+  std::size_t count = 0;
+  for (std::size_t seq = write_seq_, piece = write_piece_; count < into.size() && seq < listed_;) {
+    const std::size_t slot = slot_of(segment_listed(seq));
+    const std::size_t bytes = bytes_of(slot, piece);
+    if (bytes == kNotFormatted) break;
+    into[count++] = {slot, piece, bytes};
+    if (++piece == slots_[slot].pieces) {
+      ++seq;
+      piece = 0;
+    }
+  }
+  return count;
+}
+
+std::size_t Ring::written(std::size_t count) {
+  std::size_t freed = 0;
+  for (; count > 0; --count) {
+    assert(writer_turn() == Turn::go);
+    Slot& slot = slots_[slot_of(segment_listed(write_seq_))];
+    if (++write_piece_ == slot.pieces) {
+      slot.state = State::free;
+      ++write_seq_;
+      write_piece_ = 0;
+      ++freed;
+    }
+  }
+  return freed;
+}
+
+void Ring::stop() {
+  stopped_ = true;
+}
+
+}  // namespace sweep::pipeline

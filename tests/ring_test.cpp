@@ -1,0 +1,284 @@
+// The ring of segment buffers alone, on one thread: its transitions one by one,
+// and whole solves driven through it in many orders of the chain, the workers
+// and the writer, each of them checked against buffers whose contents are
+// tracked, so that a buffer handed out twice or too early shows.
+
+#include "pipeline/ring.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pipeline/pipeline.hpp"
+#include "solver/sweep.hpp"
+
+namespace sweep::pipeline {
+namespace {
+
+using Turn = Ring::Turn;
+using Work = Ring::Work;
+
+Plan plan_of(std::size_t N, std::size_t segment, std::size_t chunk, std::size_t slots,
+             std::size_t workers = 2, std::size_t together = 1) {
+  Plan plan;
+  plan.N = N;
+  plan.segment = segment;
+  plan.segments = solver::segment_count(N, segment);
+  plan.workers = workers;
+  plan.segment_slots = slots;
+  plan.chunk = chunk;
+  plan.pieces = solver::segment_count(segment, chunk);
+  plan.piece_text = 1;
+  plan.together = together;
+  return plan;
+}
+
+// The ring of 10 steps in segments of 2 (segments 0 .. 4, node 2 in segment 1,
+// the lowest that gives a value), pieces of one value, two buffers.
+TEST(Ring, HandsOutEachStepInTurn) {
+  const Plan plan = plan_of(10, 2, 1, 2);
+  Ring ring(plan);
+  EXPECT_EQ(ring.lowest(), 1u);
+  EXPECT_EQ(ring.pieces_of(4), 1u);  // node 8 gives Y[9]; node 9 gives none
+  EXPECT_EQ(ring.pieces_of(1), 2u);  // nodes 2 and 3
+  ring.forward_done();               // segments 3 and 4 are in the buffers
+  EXPECT_EQ(ring.state(ring.slot_of(4)), Ring::State::ready);
+  EXPECT_EQ(ring.state(ring.slot_of(3)), Ring::State::ready);
+  EXPECT_EQ(ring.take_work().kind, Work::none);  // segment 2's buffer holds segment 4
+  EXPECT_EQ(ring.writer_turn(), Turn::wait);
+  ASSERT_EQ(ring.chain_turn(), Turn::go);
+  EXPECT_EQ(ring.take_for_chain(), 4u);
+  EXPECT_FALSE(ring.list());
+  ASSERT_TRUE(ring.piece_waiting());
+  const Work piece = ring.take_work();
+  ASSERT_EQ(piece.kind, Work::piece);
+  EXPECT_EQ(piece.seq, 0u);
+  EXPECT_EQ(piece.index, 0u);
+  EXPECT_FALSE(ring.piece_waiting());
+  EXPECT_EQ(ring.take_work().kind, Work::none);  // the buffer is listed, not yet written
+  EXPECT_TRUE(ring.formatted(piece, 5));         // the writer's next
+  ASSERT_EQ(ring.writer_turn(), Turn::go);
+  std::array<Ring::Written, 4> into{};
+  ASSERT_EQ(ring.writable(into), 1u);
+  EXPECT_EQ(into[0].slot, ring.slot_of(4));
+  EXPECT_EQ(into[0].bytes, 5u);
+  EXPECT_EQ(ring.written(1), 1u);  // the buffer is free
+  const Work segment = ring.take_work();
+  ASSERT_EQ(segment.kind, Work::segment);
+  EXPECT_EQ(segment.k, 2u);
+  EXPECT_EQ(ring.take_work().kind, Work::none);  // segment 1's buffer holds segment 3
+  ASSERT_EQ(ring.take_for_chain(), 3u);
+  EXPECT_FALSE(ring.list());
+  EXPECT_EQ(ring.chain_turn(), Turn::wait);  // segment 2 is being computed
+  EXPECT_TRUE(ring.computed(2));
+  EXPECT_EQ(ring.chain_turn(), Turn::go);
+}
+
+// What each party is told once the ring is stopped, at every point of a run.
+TEST(Ring, StopEndsEveryPartyWhereverItIs) {
+  const Plan plan = plan_of(10, 2, 1, 2);
+  for (int at = 0; at <= 6; ++at) {
+    SCOPED_TRACE(at);
+    Ring ring(plan);
+    const auto stop_here = [&](int point) {
+      if (point == at) ring.stop();
+      return ring.stopped();
+    };
+    if (!stop_here(0)) ring.forward_done();
+    if (!stop_here(1)) ring.take_for_chain();
+    if (!stop_here(2)) ring.list();
+    Work piece;
+    if (!stop_here(3)) piece = ring.take_work();
+    if (!stop_here(4)) ring.formatted(piece, 1);
+    std::array<Ring::Written, 1> into{};
+    if (!stop_here(5)) ring.written(ring.writable(into));
+    stop_here(6);
+    EXPECT_TRUE(ring.stopped());
+    EXPECT_EQ(ring.chain_turn(), Turn::done);
+    EXPECT_EQ(ring.take_work().kind, Work::done);
+    EXPECT_EQ(ring.writer_turn(), Turn::done);
+    EXPECT_FALSE(ring.piece_waiting());
+  }
+}
+
+// A whole solve through the ring, its parties taking turns in an order the
+// seed chooses. Each buffer's content is tracked: the segment last put there.
+class Solve {
+ public:
+  Solve(const Plan& plan, unsigned seed)
+      : plan_(plan),
+        ring_(plan),
+        random_(seed),
+        content_(plan.segment_slots, kNone),
+        held_(plan.workers) {
+    for (std::size_t k = plan.segments; k-- > ring_.lowest();)
+      for (std::size_t i = 0; i < ring_.pieces_of(k); ++i)
+        expected_.push_back(k * 1000 + i);
+    written_whole_.assign(plan.segments, false);
+  }
+
+  // Runs until every party is done, or stops the ring after stop_after steps.
+  // Returns false when no party could go on before all were done.
+  bool run(std::size_t stop_after = ~std::size_t{0}) {
+    ring_.forward_done();
+    for (std::size_t k = plan_.segments > plan_.segment_slots ? plan_.segments - plan_.segment_slots
+                                                              : 0;
+         k < plan_.segments; ++k)
+      content_[ring_.slot_of(k)] = k;
+    for (std::size_t step = 0;; ++step) {
+      if (step == stop_after) ring_.stop();
+      bool moved = false, all_done = true;
+      std::vector<std::size_t> order(plan_.workers + 2);
+      for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+      std::shuffle(order.begin(), order.end(), random_);
+      for (const std::size_t party : order) {
+        const Moved m = party == 0 ? chain() : party == 1 ? writer() : worker(party - 2);
+        if (m != Moved::done) all_done = false;
+        if (m == Moved::yes) {
+          moved = true;
+          break;
+        }
+      }
+      if (all_done) return true;
+      if (!moved) return false;
+    }
+  }
+
+  const std::vector<std::size_t>& written() const { return written_; }
+  const std::vector<std::size_t>& expected() const { return expected_; }
+
+ private:
+  static constexpr std::size_t kNone = ~std::size_t{0};
+  enum class Moved { yes, waits, done };
+
+  // Formats a piece taken: its "bytes" name its segment and index.
+  void format(Work& piece) {
+    const std::size_t k = ring_.segment_listed(piece.seq);
+    EXPECT_EQ(content_[ring_.slot_of(k)], k) << "a piece of a buffer that holds another segment";
+    ring_.formatted(piece, k * 1000 + piece.index);
+    piece = {};
+  }
+
+  Moved chain() {
+    // Rather than wait, the chain may format a piece.
+    if (chain_piece_.kind == Work::piece) {
+      format(chain_piece_);
+      return Moved::yes;
+    }
+    if (chain_holds_ == kNone && ring_.chain_turn() == Turn::wait && random_() % 2 == 0) {
+      chain_piece_ = ring_.take_piece();
+      if (chain_piece_.kind == Work::piece) return Moved::yes;
+    }
+    if (chain_holds_ != kNone) {
+      ring_.list();
+      chain_holds_ = kNone;
+      return Moved::yes;
+    }
+    const Turn t = ring_.chain_turn();
+    if (t != Turn::go) return t == Turn::done ? Moved::done : Moved::waits;
+    const std::size_t k = ring_.take_for_chain();
+    EXPECT_EQ(k, next_for_chain_) << "the chain's segments go down one by one";
+    EXPECT_EQ(content_[ring_.slot_of(k)], k) << "the chain is handed a buffer of another segment";
+    --next_for_chain_;
+    chain_holds_ = k;
+    return Moved::yes;
+  }
+
+  Moved worker(std::size_t i) {
+    Work& w = held_[i];
+    if (w.kind == Work::piece) {
+      format(w);
+      return Moved::yes;
+    }
+    if (w.kind == Work::segment) {
+      EXPECT_LE(w.count, plan_.together);
+      for (std::size_t k = w.k; k + w.count > w.k; --k) {
+        const std::size_t slot = ring_.slot_of(k);
+        const std::size_t before = content_[slot];
+        EXPECT_TRUE(before == kNone || written_whole_[before])
+            << "segment " << k << " recomputed over segment " << before << " not yet written";
+        EXPECT_GE(k, ring_.lowest());
+        content_[slot] = k;
+      }
+      for (std::size_t j = 0; j < w.count; ++j)
+        ring_.computed(w.k - j);
+      w = {};
+      return Moved::yes;
+    }
+    w = ring_.take_work();
+    if (w.kind == Work::done) return Moved::done;
+    return w.kind == Work::none ? Moved::waits : Moved::yes;
+  }
+
+  Moved writer() {
+    const Turn t = ring_.writer_turn();
+    if (t != Turn::go) return t == Turn::done ? Moved::done : Moved::waits;
+    std::array<Ring::Written, 3> into{};
+    const std::size_t count = ring_.writable(std::span(into).first(1 + random_() % into.size()));
+    EXPECT_GT(count, 0u);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t k = into[i].bytes / 1000;
+      EXPECT_EQ(content_[into[i].slot], k) << "a piece written from another segment's buffer";
+      written_.push_back(into[i].bytes);
+      if (into[i].piece + 1 == ring_.pieces_of(k)) written_whole_[k] = true;
+    }
+    ring_.written(count);
+    return Moved::yes;
+  }
+
+  const Plan& plan_;
+  Ring ring_;
+  std::mt19937 random_;
+  std::vector<std::size_t> content_;
+  std::vector<Work> held_;
+  std::vector<bool> written_whole_;
+  std::vector<std::size_t> written_, expected_;
+  std::size_t chain_holds_ = kNone;
+  Work chain_piece_;
+  std::size_t next_for_chain_ = plan_.segments - 1;
+};
+
+TEST(Ring, EveryOrderOfThePartiesWritesEveryPieceOnce) {
+  const struct {
+    std::size_t N, segment, chunk, slots, workers;
+  } layouts[] = {
+      {10, 2, 1, 2, 1},     {10, 2, 1, 2, 3},     {100, 7, 3, 2, 2},    {100, 7, 3, 5, 4},
+      {100, 7, 100, 3, 1},  {1, 1, 1, 2, 1},      {3, 1, 1, 2, 2},      {4, 3, 2, 2, 1},
+      {1000, 998, 5, 2, 2}, {1000, 499, 7, 2, 3}, {1000, 10, 4, 30, 6}, {200, 9, 2, 40, 2},
+  };
+  for (const auto& l : layouts) {
+    const Plan plan = plan_of(l.N, l.segment, l.chunk, l.slots, l.workers);
+    for (unsigned seed = 0; seed < 50; ++seed) {
+      SCOPED_TRACE("N " + std::to_string(l.N) + ", segment " + std::to_string(l.segment) +
+                   ", chunk " + std::to_string(l.chunk) + ", " + std::to_string(l.slots) +
+                   " buffers, " + std::to_string(l.workers) + " workers, seed " +
+                   std::to_string(seed));
+      Solve solve(plan, seed);
+      ASSERT_TRUE(solve.run()) << "no party could go on";
+      ASSERT_EQ(solve.written(), solve.expected());
+    }
+  }
+}
+
+// Stopped at any step, every party is done soon after, whatever it held, and
+// what was written is the start of the whole.
+TEST(Ring, AStopAtAnyStepEndsEveryParty) {
+  const Plan plan = plan_of(100, 7, 3, 4, 3, 2);
+  for (std::size_t at = 0; at < 120; at += 3) {
+    SCOPED_TRACE(at);
+    Solve solve(plan, static_cast<unsigned>(at));
+    ASSERT_TRUE(solve.run(at));
+    const std::vector<std::size_t>& w = solve.written();
+    ASSERT_LE(w.size(), solve.expected().size());
+    EXPECT_TRUE(std::equal(w.begin(), w.end(), solve.expected().begin()));
+  }
+}
+
+}  // namespace
+}  // namespace sweep::pipeline
