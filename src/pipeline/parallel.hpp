@@ -75,7 +75,11 @@ class Parallel {
   double x1_ = 0, xn_ = 0;
 
   Lock lock_;
-  Signal chain_wakes_, workers_wake_, writer_wakes_;
+  // Only the workers look before they sleep: the chain and the writer wait
+  // the longer, and their looking would take a core from the work they wait for.
+  Signal chain_wakes_{std::chrono::microseconds{0}};
+  Signal workers_wake_;
+  Signal writer_wakes_{std::chrono::microseconds{0}};
   std::optional<Ring> ring_;  // under lock_
   bool failed_ = false;       // under lock_: a write failed
 

@@ -21,8 +21,12 @@ using Condition = host::Condition;
 // a piece of work, then sleeps until woken.
 class Signal {
  public:
-  // How long a waiting thread looks before it sleeps.
+  // How long a waiting thread looks before it sleeps, by default.
   static constexpr std::chrono::microseconds kLook{50};
+
+  // look: how long a thread that waits looks first; 0 where another thread
+  // may need the core more than this one needs to wake soon.
+  explicit Signal(std::chrono::microseconds look = kLook) : look_(look) {}
 
   void wake_one() {
     posted_.fetch_add(1, std::memory_order_relaxed);
@@ -38,13 +42,15 @@ class Signal {
   template <class Go>
   void wait(std::unique_lock<Lock>& lock, Go go) {
     if (go()) return;
-    const unsigned seen = posted_.load(std::memory_order_relaxed);
-    lock.unlock();
-    const auto until = std::chrono::steady_clock::now() + kLook;
-    while (posted_.load(std::memory_order_relaxed) == seen &&
-           std::chrono::steady_clock::now() < until)
-      pause();
-    lock.lock();
+    if (look_.count() > 0) {
+      const unsigned seen = posted_.load(std::memory_order_relaxed);
+      lock.unlock();
+      const auto until = std::chrono::steady_clock::now() + look_;
+      while (posted_.load(std::memory_order_relaxed) == seen &&
+             std::chrono::steady_clock::now() < until)
+        pause();
+      lock.lock();
+    }
     while (!go())
       condition_.wait(lock);
   }
@@ -58,6 +64,7 @@ class Signal {
 #endif
   }
 
+  std::chrono::microseconds look_;
   Condition condition_;
   // Counts the wakes, for a thread that looks without the lock.
   std::atomic<unsigned> posted_{0};
