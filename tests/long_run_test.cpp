@@ -168,21 +168,7 @@ class OnTerminal {
   // of it closes, or the deadline passes. Returns whether done holds.
   template <class Done>
   bool read_until(Done done, Clock::time_point deadline) {
-    while (!done(std::string_view(shown))) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return false;
-      pollfd p{master_.get(), POLLIN, 0};
-      const int ready = ::poll(&p, 1, static_cast<int>(left));
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) return false;
-      char chunk[4096];
-      const ssize_t n = ::read(master_.get(), chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return done(std::string_view(shown));
-      shown.append(chunk, static_cast<std::size_t>(n));
-    }
-    return true;
+    return read_terminal_until(master_.get(), shown, done, deadline);
   }
 
   // Everything until the program's side of the terminal closes: the end of a
@@ -332,15 +318,6 @@ TEST(ProgressLine, IsShownAndErasedWhenTheOutputGoesToAFileOrDevice) {
     EXPECT_LE(static_cast<double>(lines.size()), 10 * seconds + 1) << run.shown;
     EXPECT_NE(run.shown.find("\rВычислено: "), std::string::npos) << run.shown;
   }
-}
-
-// The state letter of a process, as /proc shows it: 'S' sleeping, 'T' stopped.
-char process_state(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const std::size_t name_end = line.rfind(')');
-  return name_end != std::string::npos && name_end + 2 < line.size() ? line[name_end + 2] : '?';
 }
 
 // Where the line would spoil the terminal it shows nothing: the reader of a

@@ -60,22 +60,28 @@ void expect_whole_or_refused(Outcome r, const Outcome& whole) {
   EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line
 }
 
+// Runs input under each address-space limit from `from` to `to` bytes, `step`
+// apart: each must end as expect_whole_or_refused says. Returns how many runs
+// started at all.
+int scan_limits(std::string_view input, std::uint64_t from, std::uint64_t to, std::uint64_t step) {
+  const Outcome whole = run_program({.input = input, .locale = kTextsLocale});
+  EXPECT_EQ(whole.ended, "exit 0");
+  int started = 0;
+  for (std::uint64_t limit = from; limit <= to; limit += step) {
+    SCOPED_TRACE(limit);
+    const Outcome r = run_program({.input = input, .locale = kTextsLocale, .address_space = limit});
+    expect_whole_or_refused(r, whole);
+    started += never_started(r) ? 0 : 1;
+  }
+  return started;
+}
+
 TEST(AddressSpaceLimit, EndsWithStatusZeroOrOneAndNeverCutsTheListing) {
   // One thread, and threads for a listing of 10^6 values.
   for (const std::string_view input :
        {"6 0 6 0 1 0 0 0 1 1 1\n", "1000000 0 1 1 1 0 0.1 0 0 0 1\n"}) {
     SCOPED_TRACE(input);
-    const Outcome whole = run_program({.input = input, .locale = kTextsLocale});
-    ASSERT_EQ(whole.ended, "exit 0");
-    int started = 0;
-    for (std::uint64_t limit = 5u << 20; limit <= 14u << 20; limit += 1u << 18) {
-      SCOPED_TRACE(limit);
-      const Outcome r =
-          run_program({.input = input, .locale = kTextsLocale, .address_space = limit});
-      expect_whole_or_refused(r, whole);
-      started += never_started(r) ? 0 : 1;
-    }
-    EXPECT_GT(started, 30);
+    EXPECT_GT(scan_limits(input, 5u << 20, 14u << 20, 1u << 18), 30);
   }
 }
 
@@ -84,18 +90,7 @@ TEST(AddressSpaceLimit, EndsWithStatusZeroOrOneAndNeverCutsTheListing) {
 // memory for the throw itself and end the process in std::terminate. A fine
 // scan of those limits, where the coarse one above steps over them.
 TEST(AddressSpaceLimit, BarelyEnoughToStartGivesStatusZeroOrOne) {
-  constexpr std::string_view kInput = "6 0 6 0 1 0 0 0 1 1 1\n";
-  const Outcome whole = run_program({.input = kInput, .locale = kTextsLocale});
-  ASSERT_EQ(whole.ended, "exit 0");
-  int started = 0;
-  for (std::uint64_t limit = 5376u << 10; limit <= 6400u << 10; limit += 8u << 10) {
-    SCOPED_TRACE(limit);
-    const Outcome r =
-        run_program({.input = kInput, .locale = kTextsLocale, .address_space = limit});
-    expect_whole_or_refused(r, whole);
-    started += never_started(r) ? 0 : 1;
-  }
-  EXPECT_GT(started, 50);
+  EXPECT_GT(scan_limits("6 0 6 0 1 0 0 0 1 1 1\n", 5376u << 10, 6400u << 10, 8u << 10), 50);
 }
 
 // Seven cores ask for six workers; their storage does not fit in 12 MiB, one

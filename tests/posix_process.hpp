@@ -3,12 +3,16 @@
 // Starting the built program on a POSIX host: descriptors, children and their
 // environment, for runs on pipes and on a pseudo-terminal.
 
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -89,5 +93,32 @@ bool locale_installed(const char* name);
 
 // The system's text for an error number under a locale, as a program there gets it.
 std::string system_reason(int errnum, const char* locale);
+
+// Reads what the terminal whose master side is fd shows, appending it to shown,
+// until done(shown) holds, the program's side closes, or the deadline passes.
+// Returns whether done holds.
+template <class Done>
+bool read_terminal_until(int fd, std::string& shown, Done done,
+                         std::chrono::steady_clock::time_point deadline) {
+  while (!done(std::string_view(shown))) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    char chunk[4096];
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return done(std::string_view(shown));
+    shown.append(chunk, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// The state letter of a process, as /proc shows it: 'S' sleeping, 'T' stopped.
+char process_state(pid_t pid);
 
 }  // namespace sweep::testing

@@ -200,22 +200,7 @@ class Terminal {
   // Reads what the terminal shows until `done` holds for all of it, or the time is up.
   template <class Done>
   bool read_until(Done done) {
-    const Clock::time_point deadline = Clock::now() + kRunLimit;
-    while (!done(std::string_view(seen_))) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return false;
-      pollfd p{master_.get(), POLLIN, 0};
-      const int ready = ::poll(&p, 1, static_cast<int>(left));
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) return false;
-      char chunk[4096];
-      const ssize_t n = ::read(master_.get(), chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      seen_.append(chunk, static_cast<std::size_t>(n));
-    }
-    return true;
+    return read_terminal_until(master_.get(), seen_, done, Clock::now() + kRunLimit);
   }
 
   std::optional<int> wait_for_end() { return child_->wait_until(Clock::now() + kRunLimit); }
@@ -305,15 +290,6 @@ TEST_F(TerminalRun, CtrlCAtThePauseRestoresTheModeAndEndsBySigint) {
   ASSERT_TRUE(status) << "the program did not end after Ctrl+C";
   EXPECT_EQ(how_ended(*status), "signal " + std::to_string(SIGINT));
   expect_mode_restored();
-}
-
-// The state letter of a process, as /proc shows it: 'S' sleeping, 'T' stopped.
-char process_state(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const std::size_t name_end = line.rfind(')');
-  return name_end != std::string::npos && name_end + 2 < line.size() ? line[name_end + 2] : '?';
 }
 
 // Every signal whose default action ends the process ends it at the pause too,
