@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <iconv.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -193,6 +194,33 @@ TEST(LinuxOutput, ConvertsTextsAndPassesNumbers) {
     });
     EXPECT_TRUE(one.ok);
     EXPECT_TRUE(one.bytes == expected) << one.bytes.size() << " bytes of " << expected.size();
+  }
+}
+
+// A text goes out in one call whatever its set, not one a word: a reader of a
+// socket that keeps each call's bytes apart gets each line whole, in one read,
+// and a message on a stream that others write to is not cut up among theirs.
+TEST(LinuxOutput, ATextGoesOutInOneCall) {
+  const std::string message = testing::cp1251(
+      "sweep: левая граница отрезка: «0,5» — не число; дробную часть отделяйте точкой: 0.5\n");
+  for (const char* charset : {"UTF-8", "KOI8-R", "CP1251"}) {
+    SCOPED_TRACE(charset);
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
+    {
+      FdOutput out(ends[1]);
+      out.convert_to(charset);
+      EXPECT_TRUE(out.write(message));
+    }
+    ::shutdown(ends[1], SHUT_WR);
+    std::vector<std::string> calls;
+    char bite[4096];
+    for (ssize_t n; (n = ::recv(ends[0], bite, sizeof bite, 0)) > 0;)
+      calls.emplace_back(bite, static_cast<std::size_t>(n));
+    ::close(ends[0]);
+    ::close(ends[1]);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], converted(message, charset));
   }
 }
 

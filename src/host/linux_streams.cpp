@@ -4,9 +4,12 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "format/windows1251.hpp"
 
@@ -24,8 +27,6 @@ bool may_retry(int fd, short ready) {
   return true;  // ready, or hung up or in error, which the next call reports
 }
 
-namespace {
-
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -35,6 +36,8 @@ bool write_all(int fd, std::string_view bytes) {
   }
   return true;
 }
+
+namespace {
 
 // The same for several pieces, handed to the system up to kBatch at a time.
 bool write_all(int fd, std::span<const std::string_view> pieces) {
@@ -121,9 +124,47 @@ bool FdOutput::put(std::span<const std::string_view> pieces) {
   return false;
 }
 
-bool FdOutput::convert(std::string_view windows1251) {
-  if (encoding_ == Encoding::other)
-    return to_console_.convert(windows1251, [this](std::string_view piece) { return put(piece); });
+namespace {
+
+// What FdOutput::write hands the system: the bytes of a text gathered, so that a
+// text goes out in one call, not one a word, and a message that others write
+// beside is not cut up among theirs.
+template <class Put>
+class Gathered {
+ public:
+  explicit Gathered(Put put) : put_(put) {}
+  Gathered(const Gathered&) = delete;
+  Gathered& operator=(const Gathered&) = delete;
+
+  bool add(std::string_view bytes) {
+    while (!bytes.empty()) {
+      if (used_ == bytes_.size() && !flush()) return false;
+      const std::size_t n = std::min(bytes.size(), bytes_.size() - used_);
+      std::memcpy(bytes_.data() + used_, bytes.data(), n);
+      used_ += n;
+      bytes.remove_prefix(n);
+    }
+    return true;
+  }
+  bool flush() {
+    const std::size_t used = std::exchange(used_, 0);
+    return used == 0 || put_(std::string_view(bytes_.data(), used));
+  }
+  // Whether bytes are more than fit: a listing's run of numbers, which goes
+  // out as it is rather than copied.
+  bool too_long(std::string_view bytes) const { return bytes.size() >= bytes_.size(); }
+
+ private:
+  Put put_;  // hands bytes to the system
+  std::array<char, 4096> bytes_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace
+
+template <class Emit>
+bool FdOutput::convert(std::string_view windows1251, Emit&& emit) const {
+  if (encoding_ == Encoding::other) return to_console_.convert(windows1251, emit);
   constexpr std::size_t kPart = 256;  // bytes converted at a time, each to at most 3
   std::array<char, 3 * kPart> utf8;
   while (!windows1251.empty()) {
@@ -131,7 +172,7 @@ bool FdOutput::convert(std::string_view windows1251) {
     std::size_t length = 0;
     for (const char b : part)
       length += format::windows1251_to_utf8(static_cast<unsigned char>(b), utf8.data() + length);
-    if (!put({utf8.data(), length})) return false;
+    if (!emit(std::string_view(utf8.data(), length))) return false;
     windows1251.remove_prefix(part.size());
   }
   return true;
@@ -139,18 +180,20 @@ bool FdOutput::convert(std::string_view windows1251) {
 
 bool FdOutput::write(std::string_view bytes) {
   if (encoding_ == Encoding::as_is) return put(bytes);
-  // ASCII as it is, the rest converted, a run of each at a time.
+  // ASCII as it is, the rest converted, a run of each at a time, gathered.
+  Gathered out([this](std::string_view piece) { return put(piece); });
+  const auto add = [&out](std::string_view piece) { return out.add(piece); };
   while (!bytes.empty()) {
-    const std::size_t ascii = ascii_prefix(bytes);
-    if (ascii > 0 && !put(bytes.substr(0, ascii))) return false;
-    bytes.remove_prefix(ascii);
+    const std::string_view ascii = bytes.substr(0, ascii_prefix(bytes));
+    if (out.too_long(ascii) ? !out.flush() || !put(ascii) : !out.add(ascii)) return false;
+    bytes.remove_prefix(ascii.size());
     std::size_t other = 0;
     while (other < bytes.size() && (static_cast<unsigned char>(bytes[other]) & 0x80) != 0)
       ++other;
-    if (other > 0 && !convert(bytes.substr(0, other))) return false;
+    if (other > 0 && !convert(bytes.substr(0, other), add)) return false;
     bytes.remove_prefix(other);
   }
-  return true;
+  return out.flush();
 }
 
 bool FdOutput::write_pieces(std::span<const std::string_view> pieces) {

@@ -17,6 +17,10 @@ namespace sweep::host {
 // POLLOUT), in which case this waits until it is. Looks at errno.
 bool may_retry(int fd, short ready);
 
+// Writes all of bytes to fd, waiting and trying again as may_retry says; false
+// when they could not be written, with errno saying why. Async-signal-safe.
+bool write_all(int fd, std::string_view bytes);
+
 // Standard input.
 class FdInput final : public io::Input {
  public:
@@ -43,7 +47,9 @@ class FdOutput final : public io::Output {
   bool put(std::string_view bytes);
   bool put(std::span<const std::string_view> pieces);
 
-  bool convert(std::string_view windows1251);  // no ASCII in it
+  // Converts text with no ASCII in it, handing the result to emit piece by piece.
+  template <class Emit>
+  bool convert(std::string_view windows1251, Emit&& emit) const;
 
   enum class Encoding { as_is, utf8, other };
   int fd_;

@@ -69,17 +69,7 @@ class Held {
 // The line erased, straight on standard error: ASCII is the same in every
 // character set a terminal takes. Async-signal-safe.
 bool write_blank(std::size_t columns) {
-  const LineBytes blank = blank_line(columns);
-  const char* at = blank.bytes.data();
-  std::size_t left = blank.size;
-  while (left > 0) {
-    const ssize_t n = ::write(STDERR_FILENO, at, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    at += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
+  return write_all(STDERR_FILENO, blank_line(columns).view());
 }
 
 void on_ending_with_line(int sig) {
