@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
+#include <random>
 #include <span>
 #include <streambuf>
 #include <string>
@@ -225,8 +227,8 @@ void per_value(benchmark::State& state, std::size_t count) {
                                                          benchmark::Counter::kInvert);
 }
 
-void FormatWriter(benchmark::State& state) {
-  const std::vector<double>& values = listed_values();
+// Each value on a line through the writer, into a sink that drops them.
+void put_lines(benchmark::State& state, const std::vector<double>& values) {
   NullOutput sink;
   Writer out(sink, Writer::Buffer::listing);
   for (auto _ : state) {
@@ -235,6 +237,38 @@ void FormatWriter(benchmark::State& state) {
     out.flush();
   }
   per_value(state, values.size());
+}
+
+void FormatWriter(benchmark::State& state) {
+  put_lines(state, listed_values());
+}
+
+// A fixed mix of every form %.6g takes: magnitudes 10^-7 to 10^9 (fixed and
+// scientific), one to six significant digits (trailing zeros) or a full
+// double's, either sign. Each is n 10^p rounded once, from exact powers of ten.
+const std::vector<double>& varied_values() {
+  static const std::vector<double> values = [] {
+    constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::mt19937_64 random(20240607);
+    std::vector<double> v(std::size_t{1} << 20);
+    for (double& y : v) {
+      const auto digits = static_cast<int>(random() % 7) + 1;  // 7: a full double's
+      const int significant = digits < 7 ? digits : 16;
+      const auto low = static_cast<std::uint64_t>(kPow10[significant - 1]);
+      const auto n = static_cast<double>(low + random() % (9 * low));
+      const int p = static_cast<int>(random() % 17) - 7 - (significant - 1);
+      y = p >= 0 ? n * kPow10[p] : n / kPow10[-p];
+      if (random() % 2 != 0) y = -y;
+    }
+    return v;
+  }();
+  return values;
+}
+
+void FormatWriterVaried(benchmark::State& state) {
+  put_lines(state, varied_values());
 }
 
 struct NullBuffer final : std::streambuf {
@@ -275,6 +309,7 @@ void FormatToChars6(benchmark::State& state) {
 }
 
 BENCHMARK(FormatWriter)->Unit(benchmark::kMillisecond);
+BENCHMARK(FormatWriterVaried)->Unit(benchmark::kMillisecond);
 BENCHMARK(FormatOstream)->Unit(benchmark::kMillisecond);
 BENCHMARK(FormatToChars6)->Unit(benchmark::kMillisecond);
 

@@ -13,6 +13,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sweep::format {
@@ -140,21 +141,60 @@ const Kind kKinds[] = {
          out.push_back(std::uniform_real_distribution<double>(-scale, scale)(r));
        }
      }},
+    {"every six significant digits, in every form",
+     [](std::mt19937_64& r, std::vector<double>& out) {
+       for (long long digits = 100000; digits < 1000000; ++digits) {
+         out.push_back(static_cast<double>(digits));
+         out.push_back(-decimal(digits, static_cast<int>(r() % 20) - 15));
+       }
+     }},
+    {"the binades where scaling in doubles begins",
+     [](std::mt19937_64& r, std::vector<double>& out) {
+       for (int e = -1012; e <= -1000; ++e) {
+         add_with_neighbours(out, std::ldexp(1.0, e));
+         for (int i = 0; i < 1000; ++i)
+           out.push_back(std::ldexp(1.0 + static_cast<double>(r() >> 12) * 0x1p-52, e));
+       }
+     }},
 };
 
-TEST(Format, MatchesTheExactConversionOnEveryKindOfDouble) {
+// Calls check(v, kind) for every double of every kind.
+void for_every_kind(const std::function<void(double, const char*)>& check) {
   std::mt19937_64 random(4);
-  char expected[kMaxFormatted];
   for (const Kind& kind : kKinds) {
     std::vector<double> values;
     kind.add(random, values);
-    for (double v : values) {
-      char* end =
-          std::to_chars(expected, expected + kMaxFormatted, v, std::chars_format::general, 6).ptr;
-      ASSERT_EQ(formatted(v), std::string(expected, end))
-          << kind.name << ": " << std::hexfloat << v;
-    }
+    for (double v : values)
+      check(v, kind.name);
   }
+}
+
+std::string exactly(double v) {
+  char text[kMaxFormatted];
+  return {text, std::to_chars(text, text + kMaxFormatted, v, std::chars_format::general, 6).ptr};
+}
+
+TEST(Format, MatchesTheExactConversionOnEveryKindOfDouble) {
+  for_every_kind([](double v, const char* kind) {
+    ASSERT_EQ(formatted(v), exactly(v)) << kind << ": " << std::hexfloat << v;
+  });
+}
+
+// Lines with either width of exponent, against the exact conversion with its
+// exponent widened here.
+TEST(FormatLine, IsTheExactConversionWidenedOnEveryKindOfDouble) {
+  for_every_kind([](double v, const char* kind) {
+    const std::string narrow = exactly(v);
+    const std::size_t e = narrow.find('e');
+    const std::string wide = e != std::string::npos && narrow.size() - (e + 2) < 3
+                                 ? narrow.substr(0, e + 2) + "0" + narrow.substr(e + 2)
+                                 : narrow;
+    for (const auto& [digits, text] : {std::pair{2, narrow}, std::pair{3, wide}}) {
+      char buffer[kMaxLine + kMaxFormatted];
+      ASSERT_EQ(std::string(buffer, format_line(v, digits, buffer)), text + "\n")
+          << kind << ": " << std::hexfloat << v << ", " << digits << " exponent digits";
+    }
+  });
 }
 
 // A listed line: the number, its exponent widened to the host's width, a line

@@ -1,8 +1,12 @@
 #include "format/general6.hpp"
 
+#include <emmintrin.h>
+
 #include <algorithm>
-#include <cassert>
+#include <array>
+#include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -12,47 +16,44 @@ namespace sweep::format {
 
 namespace {
 
-struct U128 {
-  std::uint64_t hi, lo;
-};
-
-U128 multiply(std::uint64_t a, std::uint64_t b) {
-#ifdef __SIZEOF_INT128__
-  __extension__ using u128 = unsigned __int128;
-  const u128 p = static_cast<u128>(a) * b;
-  return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
-#else
-  const std::uint64_t a_lo = a & 0xffffffffu, a_hi = a >> 32;
-  const std::uint64_t b_lo = b & 0xffffffffu, b_hi = b >> 32;
-  const std::uint64_t ll = a_lo * b_lo, lh = a_lo * b_hi, hl = a_hi * b_lo, hh = a_hi * b_hi;
-  const std::uint64_t middle = (ll >> 32) + (lh & 0xffffffffu) + (hl & 0xffffffffu);
-  return {hh + (lh >> 32) + (hl >> 32) + (middle >> 32), (middle << 32) | (ll & 0xffffffffu)};
+// Both hosts are x86 (x86-64, and 32-bit with SSE2 for its doubles): the digits
+// are made in SSE2 registers, and text is put together in a 64-bit word, its
+// first byte the word's lowest, and stored whole.
+#ifndef __SSE2__
+#error "the digits are made with SSE2"
 #endif
-}
-
-// v 10^k for v = M 2^e, M in [2^63, 2^64), as the integer part and the first 64
-// bits of the fraction, for k chosen so that the integer part is below 2^21. The
-// power of ten is rounded down, so this is below the true value, by less than
-// 2^64 2^-t <= 2^-42 (2^22 units of the fraction).
-struct Scaled {
-  std::uint64_t integer, fraction;
-};
-
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): v = M 2^e, scaled by 10^k
-Scaled scale(std::uint64_t M, int e, int k) {
-  const auto i = static_cast<std::size_t>(k - pow10::kMin);
-  const U128 p = multiply(M, pow10::kMantissa[i]);
-  const int t = -(e + pow10::kExponent[i]);  // bits of p after the binary point
-  assert(t >= 106 && t <= 111);
-  return {p.hi >> (t - 64), (p.hi << (128 - t)) | (p.lo >> (t - 64))};
-}
+static_assert(std::endian::native == std::endian::little, "the first byte is the word's lowest");
 
 // floor(b log10 2), for -1650 <= b <= 1650: there 78913 / 2^18 is close enough
 // to log10 2 that the product never crosses an integer. Doubles need -1074 to 1023.
-int floor_log10_pow2(int b) {
-  assert(b >= -1650 && b <= 1650);
+constexpr int floor_log10_pow2(int b) {
   return (b * 78913) >> 18;
 }
+
+// The scaling below takes the doubles from 2^(kLeastBiased - 1023) ~ 1.5e-303
+// up. X, the decimal exponent or one below it, is then at least kLeastX; the
+// largest double has 308.
+constexpr int kLeastBiased = 17;
+constexpr int kLeastX = floor_log10_pow2(kLeastBiased - 1023);
+constexpr int kMostX = 308;
+static_assert(kLeastX == -303 && floor_log10_pow2(1023) + 1 == kMostX);
+
+// 10^(5-X) for kLeastX <= X <= kMostX, as doubles: the 64-bit mantissas of
+// pow10_table.hpp cut to 53 bits, so rounded down, by less than 2^-52 of the
+// power (exact for 5-X <= 22). X next to X+1: the two scalings that may leave
+// six digits.
+constexpr std::array<double, kMostX - kLeastX + 1> kScales = [] {
+  static_assert(5 - kMostX >= pow10::kMin && 5 - kLeastX <= pow10::kMax);
+  std::array<double, kMostX - kLeastX + 1> scales{};
+  for (int X = kLeastX; X <= kMostX; ++X) {
+    const auto i = static_cast<std::size_t>(5 - X - pow10::kMin);
+    // mantissa 2^kExponent, the mantissa's top bit the double's implicit one.
+    const auto biased = static_cast<std::uint64_t>(pow10::kExponent[i] + 63 + 1023);
+    const std::uint64_t fraction = pow10::kMantissa[i] >> 11 & ((std::uint64_t{1} << 52) - 1);
+    scales[static_cast<std::size_t>(X - kLeastX)] = std::bit_cast<double>(biased << 52 | fraction);
+  }
+  return scales;
+}();
 
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -63,87 +64,146 @@ void put_pair(char* out, std::uint32_t n) {
   std::memcpy(out, kDigitPairs + std::size_t{2} * n, 2);
 }
 
-// Writes D 10^(X-5), D the six significant digits, as %.6g does: fixed
-// notation for -4 <= X < 6, scientific otherwise, trailing zeros dropped.
-// May leave scratch bytes after the returned end, within kMaxFormatted.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the value is D 10^(X-5)
-char* write_decimal(char* out, std::uint32_t D, int X) {
-  char d[16] = {};
-  put_pair(d, D / 10000);
-  put_pair(d + 2, D / 100 % 100);
-  put_pair(d + 4, D % 100);
-  int n = 6;
-  while (d[n - 1] == '0')
-    --n;  // D >= 100000: stops at the first digit
-  const auto count = [](int c) { return static_cast<std::size_t>(c); };
-
-  if (X >= 0 && X < 6) {
-    const int whole = X + 1;
-    std::memcpy(out, d, 8);
-    out += whole;
-    if (n <= whole) return out;
-    *out = '.';
-    std::memcpy(out + 1, d + whole, 8);
-    return out + 1 + (n - whole);
-  }
-  if (X < 0 && X >= -4) {
-    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): digits in a buffer, no string
-    std::memcpy(out, "0.000000", 8);
-    out += 1 - X;  // "0." and -X-1 zeros
-    std::memcpy(out, d, 8);
-    return out + n;
-  }
-  out[0] = d[0];
-  out[1] = '.';
-  std::memcpy(out + 2, d + 1, 8);
-  out += n > 1 ? count(n) + 1 : 1;
-  *out++ = 'e';
-  *out++ = X < 0 ? '-' : '+';
-  const auto x = static_cast<std::uint32_t>(X < 0 ? -X : X);
-  if (x >= 100) *out++ = static_cast<char>('0' + x / 100);
-  put_pair(out, x % 100);
-  return out + 2;
+// Stores all eight bytes of word at out, whichever of them the text needs.
+void store_word(char* out, std::uint64_t word) {
+  std::memcpy(out, &word, sizeof word);
 }
 
-char* format_exactly(double v, char* first) {
-  return std::to_chars(first, first + kMaxFormatted, v, std::chars_format::general, 6).ptr;
+// The six digits of floor(u), 10^5 <= u < 10^6 at least 2^-29 from any
+// integer, as values 0 to 9 in bytes 0 to 5 of a word, the first digit in the
+// lowest, bytes 6 and 7 zero.
+//
+// Digit j is Q(5-j) - 10 Q(6-j) for the prefixes Q(k) = floor(u 10^-k), Q(6) = 0.
+// u 10^-k in doubles is within 10^(6-k) 2^-51 of the true quotient, closer
+// than its distance from an integer (at least 2^-29 10^-k), so truncated it is
+// Q(k). In SSE2 registers rather than general ones, which the rest of the
+// formatting keeps busy.
+std::uint64_t six_digits(double u) {
+  const __m128d uu = _mm_set1_pd(u);
+  const __m128i q54 = _mm_cvttpd_epi32(_mm_mul_pd(uu, _mm_setr_pd(1e-5, 1e-4)));
+  const __m128i q32 = _mm_cvttpd_epi32(_mm_mul_pd(uu, _mm_setr_pd(1e-3, 1e-2)));
+  const __m128i low = _mm_cvttpd_epi32(_mm_mul_pd(uu, _mm_setr_pd(1e-1, 1)));  // Q1 Q0 0 0
+  const __m128i high = _mm_unpacklo_epi64(q54, q32);                           // Q5 Q4 Q3 Q2
+  // The prefixes one digit shorter, lane by lane: 0 Q5 Q4 Q3 and Q2 Q1 Q0 0.
+  const __m128i high_before = _mm_slli_si128(high, 4);
+  const __m128i low_before = _mm_or_si128(_mm_slli_si128(low, 4), _mm_srli_si128(high, 12));
+  const auto less_ten_times = [](__m128i q, __m128i before) {
+    return _mm_sub_epi32(q, _mm_add_epi32(_mm_slli_epi32(before, 3), _mm_slli_epi32(before, 1)));
+  };
+  // Digits 0 to 5, then -10 Q0 and 0, which packing to unsigned bytes makes 0.
+  const __m128i digits = _mm_packus_epi16(
+      _mm_packs_epi32(less_ten_times(high, high_before), less_ten_times(low, low_before)),
+      _mm_setzero_si128());
+  std::uint64_t word;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&word), digits);
+  return word;
+}
+
+// Writes d 10^(X-5), d the six digits of the word `digits` (values 0 to 9 in
+// bytes 0 to 5, the first not 0, bytes 6 and 7 zero), as %.6g does: fixed
+// notation for -4 <= X < 6, scientific otherwise, trailing zeros dropped, the
+// exponent of at least three digits if wide_exponent, else of two.
+// May leave scratch bytes after the returned end, within kMaxFormatted.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the value is d 10^(X-5)
+[[gnu::always_inline]] inline char* write_decimal(char* out, std::uint64_t digits, int X,
+                                                  bool wide_exponent) {
+  // The digits that stay: up to the last nonzero byte.
+  const int n = (63 - std::countl_zero(digits | 1)) / 8 + 1;
+  const std::uint64_t ascii = digits + 0x303030303030u;
+  if (X >= 0 && X < 6) {
+    // The whole digits, then the point and the rest over the digits after them;
+    // the length leaves the point out when no digit follows it.
+    const int whole = X + 1;
+    store_word(out, ascii);
+    store_word(out + whole, (ascii >> 8 * whole) << 8 | '.');
+    return out + (n > whole ? n + 1 : whole);
+  }
+  if (X < 0 && X >= -4) {
+    // "0." and -X-1 zeros: the digits go over the rest of the zeros.
+    store_word(out, 0x3030303030302e30u);  // "0.000000"
+    out += 1 - X;
+    store_word(out, ascii);
+    return out + n;
+  }
+  // The first digit, the point and the rest; no point when no digit follows.
+  store_word(out, ascii);
+  store_word(out + 1, (ascii & ~std::uint64_t{0xff}) | '.');
+  out += n > 1 ? n + 1 : 1;
+  const auto x = static_cast<std::uint32_t>(X < 0 ? -X : X);
+  const bool three = x >= 100 || wide_exponent;
+  out[0] = 'e';
+  out[1] = X < 0 ? '-' : '+';
+  out[2] = static_cast<char>('0' + x / 100);  // scratch unless three
+  put_pair(out + 2 + (three ? 1 : 0), x % 100);
+  return out + (three ? 5 : 4);
+}
+
+// Writes v as format_general6 does, or returns null where the exact conversion
+// must decide: for zeros, subnormals, the normal numbers below
+// 2^(kLeastBiased-1023), infinities, NaNs and near ties.
+//
+// The six digits are |v| 10^(5-X) rounded, for X the decimal exponent, scaled
+// in doubles. The power is below 10^(5-X) by less than 2^-52 of it and the
+// product rounds once (by an ulp at most, whatever the rounding mode), so the
+// scaled value y < 10^6 is within 10^6 2^-51 < 2^-31 of the true one: which way
+// to round is decided unless y's fraction lies within 2^-28 of one half. Then
+// u = y + 0.5 lies at least 2^-29 from any integer, and floor(u) is y rounded.
+[[gnu::always_inline]] inline char* write_general6(double v, char* first, bool wide_exponent) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  const int biased = static_cast<int>(bits >> 52 & 0x7ff);
+  if (static_cast<unsigned>(biased - kLeastBiased) > 0x7feu - kLeastBiased) return nullptr;
+
+  // X or one below: the next power's scaling when this one leaves seven
+  // digits. The rounded down power may take X one too high for |v| just below
+  // 10^(X+1): then y is just below 10^5 and rounds up to 100000, as the true
+  // value does.
+  const double a = std::fabs(v);
+  int X = floor_log10_pow2(biased - 1023);
+  const double* const scales = &kScales[static_cast<std::size_t>(X - kLeastX)];
+  double y = a * scales[0];
+  if (y >= 1e6) {
+    y = a * scales[1];
+    ++X;
+  }
+  // 32 bits of y's fraction; one half within 16 of their units.
+  const auto fraction = static_cast<std::uint32_t>(static_cast<std::int64_t>(y * 0x1p32));
+  if (fraction - ((std::uint32_t{1} << 31) - 16) < 32) return nullptr;
+  const double u = y + 0.5;
+  std::uint64_t digits = 1;  // 999999.5 and above carry into the next power of ten
+  if (u < 1e6)
+    digits = six_digits(u);
+  else
+    ++X;
+  // The sign is stored whatever it is, and kept by the count: no branch on it.
+  *first = '-';
+  return write_decimal(first + (bits >> 63), digits, X, wide_exponent);
+}
+
+// What write_general6 gives up on, exactly; zeros at once.
+[[gnu::noinline]] char* format_exactly(double v, char* first, int exponent_digits) {
+  if (v == 0) {
+    char* out = first;
+    if (std::signbit(v)) *out++ = '-';
+    *out = '0';
+    return out + 1;
+  }
+  return pad_exponent(
+      first, std::to_chars(first, first + kMaxFormatted, v, std::chars_format::general, 6).ptr,
+      exponent_digits);
+}
+
+[[gnu::noinline]] char* format_line_exactly(double v, int exponent_digits, char* first) {
+  char* const last = format_exactly(v, first, exponent_digits);
+  *last = '\n';
+  return last + 1;
 }
 
 }  // namespace
 
-// The six digits come from v 10^(5-X) in 128-bit fixed point. It is decided
-// which way to round unless the fraction lies within the error of one half; there
-// (exact ties among them) and for subnormals, infinities and NaNs the exact
-// conversion decides.
 char* format_general6(double v, char* first) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  const int biased = static_cast<int>(bits >> 52 & 0x7ff);
-  const std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
-  if (biased == 0 || biased == 0x7ff) {
-    if (biased != 0 || mantissa != 0) return format_exactly(v, first);
-    if (bits >> 63) *first++ = '-';
-    *first = '0';
-    return first + 1;
-  }
-
-  const std::uint64_t M = (mantissa | std::uint64_t{1} << 52) << 11;
-  const int e = biased - 1075 - 11;
-  int X = floor_log10_pow2(biased - 1023);  // X or one below the decimal exponent of v
-  Scaled s = scale(M, e, 5 - X);
-  if (s.integer >= 1000000) s = scale(M, e, 5 - ++X);
-
-  constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
-  constexpr std::uint64_t kMargin = std::uint64_t{1} << 23;
-  if (s.fraction <= kHalf && s.fraction > kHalf - kMargin) return format_exactly(v, first);
-  auto D = static_cast<std::uint32_t>(s.integer + (s.fraction > kHalf ? 1 : 0));
-  if (D == 1000000) {  // 999999.5 and above carry into the next power of ten
-    D = 100000;
-    ++X;
-  }
-  char* out = first;
-  if (bits >> 63) *out++ = '-';
-  return write_decimal(out, D, X);
+  char* const last = write_general6(v, first, false);
+  return last != nullptr ? last : format_exactly(v, first, 2);
 }
 
 char* pad_exponent(char* first, char* last, int digits) {
@@ -157,10 +217,12 @@ char* pad_exponent(char* first, char* last, int digits) {
   return last + pad;
 }
 
+// The streams write two exponent digits or three: both in one go, the rest and
+// the exact conversion out of line, so that this keeps no register across a call.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a value, then how it is written
 char* format_line(double v, int exponent_digits, char* first) {
-  char* last = format_general6(v, first);
-  if (exponent_digits > 2) last = pad_exponent(first, last, exponent_digits);
+  char* const last = exponent_digits <= 3 ? write_general6(v, first, exponent_digits > 2) : nullptr;
+  if (last == nullptr) return format_line_exactly(v, exponent_digits, first);
   *last = '\n';
   return last + 1;
 }
