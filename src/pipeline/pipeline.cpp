@@ -44,16 +44,18 @@ Plan Plan::for_steps(std::size_t N, const Settings& settings) {
     // The formatter may use kMaxFormatted bytes past the last line as scratch.
     plan.piece_text = plan.chunk * format::kMaxLine + format::kMaxFormatted;
     // A segment's buffer is held from its recomputation until its last line is
-    // written: room for each worker to recompute one ahead of the chain while
+    // written: room for each worker to recompute two ahead of the chain while
     // as many are formatted and written behind it, as far as settings.storage
-    // goes; two at least, one for the chain and one being recomputed.
+    // goes; two at least, one for the chain and one being recomputed. (With
+    // room for one ahead, whole runs with 3 workers on 4 cores took 5 % longer:
+    // the chain waited the longer for recomputed segments.)
     const std::uint64_t checkpoints = std::uint64_t{plan.segments} * sizeof(solver::Node);
     const std::uint64_t room = settings.storage > checkpoints ? settings.storage - checkpoints : 0;
     // Where the workers are fewer than the chain could keep busy, each
     // recomputes two segments side by side, in little more time than one.
     plan.together = plan.workers <= kMostWorkersTogether ? 2 : 1;
     plan.segment_slots = static_cast<std::size_t>(
-        std::clamp<std::uint64_t>(room / plan.slot_bytes(), 2, 2 * plan.workers + 2));
+        std::clamp<std::uint64_t>(room / plan.slot_bytes(), 2, 4 * plan.workers + 4));
   }
   return plan;
 }
