@@ -28,12 +28,6 @@ void Writer::put(std::string_view bytes) {
   used_ += bytes.size();
 }
 
-void Writer::put_line(double v) {
-  if (capacity_ - used_ < format::kMaxFormatted + 1) flush();
-  used_ =
-      static_cast<std::size_t>(format::format_line(v, exponent_digits_, buffer_ + used_) - buffer_);
-}
-
 bool Writer::flush() {
   if (used_ > 0) {
     ok_ = ok_ && sink_.write({buffer_, used_});

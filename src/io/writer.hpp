@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "format/general6.hpp"
 #include "io/stream.hpp"
 
 namespace sweep::io {
@@ -28,8 +29,14 @@ class Writer {
   Writer& operator=(const Writer&) = delete;
 
   void put(std::string_view bytes);
-  // v on a line of its own, as format::format_line writes it.
-  void put_line(double v);
+  // v on a line of its own, as format::format_line writes it. Inline: it is
+  // called once a listed value, and the call's frame cost a tenth of a value's
+  // formatting.
+  void put_line(double v) {
+    if (capacity_ - used_ < format::kMaxFormatted + 1) flush();
+    used_ = static_cast<std::size_t>(format::format_line(v, exponent_digits_, buffer_ + used_) -
+                                     buffer_);
+  }
 
   Output& output() const { return sink_; }
   int exponent_digits() const { return exponent_digits_; }
