@@ -79,6 +79,64 @@ TEST(Ring, HandsOutEachStepInTurn) {
   EXPECT_EQ(ring.chain_turn(), Turn::go);
 }
 
+// The chain takes the segment it waits for only when that is the next to
+// compute, its buffer is free and no worker has it: ten steps in segments of 2,
+// three buffers, two segments recomputed together.
+TEST(Ring, TheChainTakesTheSegmentItWaitsForWhenNoWorkerHasIt) {
+  const Plan plan = plan_of(10, 2, 1, 3, 1, 2);
+  Ring ring(plan);
+  ring.forward_done();  // segments 2, 3 and 4 are in the buffers
+  EXPECT_EQ(ring.take_awaited_segment().kind, Work::none);  // segment 4 is ready
+  for (std::size_t k = 4; k >= 2; --k) {
+    ASSERT_EQ(ring.take_for_chain(), k);
+    EXPECT_FALSE(ring.list());
+  }
+  ASSERT_EQ(ring.chain_turn(), Turn::wait);  // for segment 1, whose buffer holds 4
+  EXPECT_EQ(ring.take_awaited_segment().kind, Work::none);
+  for (int i = 0; i < 3; ++i) {  // a worker formats piece i, the writer writes it
+    const Work piece = ring.take_work();
+    ASSERT_EQ(piece.kind, Work::piece);
+    ring.formatted(piece, 1);
+    std::array<Ring::Written, 1> into{};
+    ASSERT_EQ(ring.writable(into), 1u);
+    ring.written(1);
+  }
+  const Work taken = ring.take_awaited_segment();
+  ASSERT_EQ(taken.kind, Work::segment);
+  EXPECT_EQ(taken.k, 1u);
+  EXPECT_EQ(taken.count, 1u);  // segment 1 is the lowest that gives a value
+  EXPECT_EQ(ring.take_awaited_segment().kind, Work::none);  // taken already
+  EXPECT_EQ(ring.take_work().kind, Work::piece);            // segment 3's second piece
+  EXPECT_TRUE(ring.computed(1));                            // the segment the chain waits for
+  EXPECT_EQ(ring.chain_turn(), Turn::go);
+}
+
+// A worker that has taken the awaited segment keeps it from the chain.
+TEST(Ring, TheChainLeavesASegmentAWorkerHas) {
+  const Plan plan = plan_of(20, 2, 2, 2, 1, 1);
+  Ring ring(plan);
+  ring.forward_done();  // segments 8 and 9 are in the buffers
+  for (std::size_t k = 9; k >= 8; --k) {
+    ASSERT_EQ(ring.take_for_chain(), k);
+    ring.list();
+  }
+  for (;;) {  // the listed pieces formatted and written: both buffers come free
+    const Work piece = ring.take_work();
+    if (piece.kind != Work::piece) {
+      ASSERT_EQ(piece.kind, Work::none);
+      break;
+    }
+    ring.formatted(piece, 1);
+  }
+  std::array<Ring::Written, 8> into{};
+  ring.written(ring.writable(into));
+  const Work worker = ring.take_work();
+  ASSERT_EQ(worker.kind, Work::segment);
+  EXPECT_EQ(worker.k, 7u);
+  EXPECT_EQ(ring.take_awaited_segment().kind, Work::none);  // the chain waits for 7
+  EXPECT_TRUE(ring.computed(7));                            // and is to be woken
+}
+
 // What each party is told once the ring is stopped, at every point of a run.
 TEST(Ring, StopEndsEveryPartyWhereverItIs) {
   const Plan plan = plan_of(10, 2, 1, 2);
@@ -165,13 +223,38 @@ class Solve {
     piece = {};
   }
 
+  // Recomputes a segment taken (and the count - 1 below it): its buffers must
+  // hold segments already written whole.
+  void recompute(Work& w) {
+    EXPECT_LE(w.count, plan_.together);
+    for (std::size_t k = w.k; k + w.count > w.k; --k) {
+      const std::size_t slot = ring_.slot_of(k);
+      const std::size_t before = content_[slot];
+      EXPECT_TRUE(before == kNone || written_whole_[before])
+          << "segment " << k << " recomputed over segment " << before << " not yet written";
+      EXPECT_GE(k, ring_.lowest());
+      content_[slot] = k;
+    }
+    for (std::size_t j = 0; j < w.count; ++j)
+      ring_.computed(w.k - j);
+    w = {};
+  }
+
   Moved chain() {
-    // Rather than wait, the chain may format a piece.
+    // Rather than wait, the chain may recompute the segment it waits for, or
+    // format a piece.
     if (chain_piece_.kind == Work::piece) {
       format(chain_piece_);
       return Moved::yes;
     }
+    if (chain_segment_.kind == Work::segment) {
+      EXPECT_EQ(chain_segment_.k, next_for_chain_) << "the chain recomputes another segment";
+      recompute(chain_segment_);
+      return Moved::yes;
+    }
     if (chain_holds_ == kNone && ring_.chain_turn() == Turn::wait && random_() % 2 == 0) {
+      chain_segment_ = ring_.take_awaited_segment();
+      if (chain_segment_.kind == Work::segment) return Moved::yes;
       chain_piece_ = ring_.take_piece();
       if (chain_piece_.kind == Work::piece) return Moved::yes;
     }
@@ -197,18 +280,7 @@ class Solve {
       return Moved::yes;
     }
     if (w.kind == Work::segment) {
-      EXPECT_LE(w.count, plan_.together);
-      for (std::size_t k = w.k; k + w.count > w.k; --k) {
-        const std::size_t slot = ring_.slot_of(k);
-        const std::size_t before = content_[slot];
-        EXPECT_TRUE(before == kNone || written_whole_[before])
-            << "segment " << k << " recomputed over segment " << before << " not yet written";
-        EXPECT_GE(k, ring_.lowest());
-        content_[slot] = k;
-      }
-      for (std::size_t j = 0; j < w.count; ++j)
-        ring_.computed(w.k - j);
-      w = {};
+      recompute(w);
       return Moved::yes;
     }
     w = ring_.take_work();
@@ -240,7 +312,7 @@ class Solve {
   std::vector<bool> written_whole_;
   std::vector<std::size_t> written_, expected_;
   std::size_t chain_holds_ = kNone;
-  Work chain_piece_;
+  Work chain_piece_, chain_segment_;
   std::size_t next_for_chain_ = plan_.segments - 1;
 };
 

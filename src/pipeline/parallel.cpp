@@ -129,13 +129,23 @@ void Parallel::chain(Progress& progress) {
     std::size_t k = 0;
     {
       std::unique_lock held(lock_);
-      // Rather than wait, the chain formats a piece; then it looks again.
-      for (Ring::Work piece; ring_->chain_turn() == Ring::Turn::wait &&
-                             (piece = ring_->take_piece()).kind == Ring::Work::piece;) {
-        held.unlock();
-        const std::size_t bytes = format(piece);
-        held.lock();
-        if (ring_->formatted(piece, bytes)) writer_wakes_.wake_one();
+      // Rather than wait, the chain recomputes the segment it waits for, when
+      // no worker has taken it, or else formats a piece; then it looks again.
+      while (ring_->chain_turn() == Ring::Turn::wait) {
+        if (const Ring::Work w = ring_->take_awaited_segment(); w.kind == Ring::Work::segment) {
+          held.unlock();
+          recompute(w);
+          held.lock();
+          for (std::size_t i = 0; i < w.count; ++i)
+            ring_->computed(w.k - i);  // for the chain itself: no one to wake
+        } else if (const Ring::Work piece = ring_->take_piece(); piece.kind == Ring::Work::piece) {
+          held.unlock();
+          const std::size_t bytes = format(piece);
+          held.lock();
+          if (ring_->formatted(piece, bytes)) writer_wakes_.wake_one();
+        } else {
+          break;
+        }
       }
       chain_wakes_.wait(held, [&] { return ring_->chain_turn() != Ring::Turn::wait; });
       if (ring_->chain_turn() == Ring::Turn::done) return;  // stopped
@@ -161,7 +171,6 @@ void Parallel::chain(Progress& progress) {
 // A worker: formats the next piece of a listed segment, or else recomputes the
 // highest segment still to be recomputed whose buffer is free, or else waits.
 void Parallel::work() {
-  const std::size_t B = plan_.segment;
   std::unique_lock held(lock_);
   for (;;) {
     Ring::Work w;
@@ -176,21 +185,27 @@ void Parallel::work() {
       if (ring_->formatted(w, bytes)) writer_wakes_.wake_one();
     } else {
       held.unlock();
-      const std::size_t k = w.k, slot = k % plan_.segment_slots;
-      const std::size_t size = solver::segment_size(sweep_.N, B, k);
-      if (w.count == 2) {
-        const std::size_t lower = (k - 1) % plan_.segment_slots;
-        solver::sweep_two_segments(sweep_, checkpoints_[k], cx(slot, size), dx(slot, size),
-                                   checkpoints_[k - 1], cx(lower, B), dx(lower, B));
-      } else {
-        solver::sweep_segment(sweep_, checkpoints_[k], cx(slot, size), dx(slot, size));
-      }
+      recompute(w);
       held.lock();
       bool chain_waits = false;
       for (std::size_t i = 0; i < w.count; ++i)
-        chain_waits = ring_->computed(k - i) || chain_waits;
+        chain_waits = ring_->computed(w.k - i) || chain_waits;
       if (chain_waits) chain_wakes_.wake_one();
     }
+  }
+}
+
+// Recomputes the segment the ring handed out into its buffer, with the one
+// below it beside it when it handed out two.
+void Parallel::recompute(const Ring::Work& segment) const {
+  const std::size_t B = plan_.segment, k = segment.k, slot = k % plan_.segment_slots;
+  const std::size_t size = solver::segment_size(sweep_.N, B, k);
+  if (segment.count == 2) {
+    const std::size_t lower = (k - 1) % plan_.segment_slots;
+    solver::sweep_two_segments(sweep_, checkpoints_[k], cx(slot, size), dx(slot, size),
+                               checkpoints_[k - 1], cx(lower, B), dx(lower, B));
+  } else {
+    solver::sweep_segment(sweep_, checkpoints_[k], cx(slot, size), dx(slot, size));
   }
 }
 

@@ -62,6 +62,7 @@ class Parallel {
   void write();
 
   std::size_t format(const Ring::Work& piece) const;  // bytes of its text
+  void recompute(const Ring::Work& segment) const;
   // Tells every thread to stop, when stop, and joins them.
   void end(bool stop);
 

@@ -27,6 +27,9 @@ namespace {
 // segments at a time would only make it wait longer for the first of them.
 constexpr std::size_t kMostWorkersTogether = 4;
 
+// Values a piece where the workers are more.
+constexpr std::size_t kChunkOfMany = 4096;
+
 }  // namespace
 
 Plan Plan::for_steps(std::size_t N, const Settings& settings) {
@@ -39,7 +42,15 @@ Plan Plan::for_steps(std::size_t N, const Settings& settings) {
   // they are recomputed together.
   plan.segment_slots = plan.segments >= 3 ? 2 : 1;
   if (plan.workers > 0) {
-    plan.chunk = std::clamp<std::size_t>(settings.chunk, 1, plan.segment);
+    // Few workers format a segment in one piece: every piece costs the
+    // threads a hand-over and often a wake-up, and few workers would not
+    // format a segment's pieces side by side anyway (whole runs on 2 cores
+    // took 0.90 of the time of pieces of 4,096, on 4 cores 0.95). Many format
+    // a segment's pieces side by side, so that the writer waits the less.
+    const std::size_t chunk = settings.chunk > 0                     ? settings.chunk
+                              : plan.workers <= kMostWorkersTogether ? plan.segment
+                                                                     : kChunkOfMany;
+    plan.chunk = std::clamp<std::size_t>(chunk, 1, plan.segment);
     plan.pieces = solver::segment_count(plan.segment, plan.chunk);
     // The formatter may use kMaxFormatted bytes past the last line as scratch.
     plan.piece_text = plan.chunk * format::kMaxLine + format::kMaxFormatted;

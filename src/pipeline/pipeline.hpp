@@ -28,8 +28,9 @@ struct Settings {
   // Below this many steps a run starts no thread: starting them costs more
   // than they save.
   std::size_t threshold = std::size_t{1} << 17;
-  // Values handed to a worker to format at a time.
-  std::size_t chunk = 4096;
+  // Values handed to a worker to format at a time; 0, as the plan chooses
+  // (Plan::for_steps).
+  std::size_t chunk = 0;
   // What the checkpoints and the segment buffers take at most, with segments
   // of the default size or larger: with the program's own pages a run then
   // stays well inside 32 MiB, under wine too. Where the checkpoints of a large

@@ -81,17 +81,25 @@ Ring::Work Ring::take_piece() {
 Ring::Work Ring::take_work() {
   if (stopped_) return {.kind = Work::done};
   if (piece_waiting()) return take_piece();
-  if (to_compute_ > lowest_ && slots_[slot_of(to_compute_ - 1)].state == State::free) {
-    const std::size_t k = to_compute_ - 1;
-    std::size_t count = 1;
-    if (together_ > 1 && k > lowest_ && slots_[slot_of(k - 1)].state == State::free) count = 2;
-    to_compute_ -= count;
-    for (std::size_t i = 0; i < count; ++i)
-      slots_[slot_of(k - i)].state = State::computing;
-    return {.kind = Work::segment, .k = k, .count = count};
-  }
+  if (const Work w = take_segment(); w.kind == Work::segment) return w;
   if (chain_done_) return {.kind = Work::done};
   return {};
+}
+
+Ring::Work Ring::take_awaited_segment() {
+  if (stopped_ || chain_done_ || to_compute_ != chain_next_ + 1) return {};
+  return take_segment();
+}
+
+Ring::Work Ring::take_segment() {
+  if (to_compute_ <= lowest_ || slots_[slot_of(to_compute_ - 1)].state != State::free) return {};
+  const std::size_t k = to_compute_ - 1;
+  std::size_t count = 1;
+  if (together_ > 1 && k > lowest_ && slots_[slot_of(k - 1)].state == State::free) count = 2;
+  to_compute_ -= count;
+  for (std::size_t i = 0; i < count; ++i)
+    slots_[slot_of(k - i)].state = State::computing;
+  return {.kind = Work::segment, .k = k, .count = count};
 }
 
 bool Ring::computed(std::size_t k) {

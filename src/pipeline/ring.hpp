@@ -47,6 +47,9 @@ struct Plan;
 //   done wakes everyone. The chain takes a piece only when it cannot go on, and
 //   after it looks again: a segment made ready meanwhile waits for it no longer
 //   than a piece takes.
+// - While it would wait, the chain may take the segment it waits for, when that
+//   is the next to compute and its buffer is free (take_awaited_segment): it
+//   then recomputes it itself and waits for nobody.
 // After stop(), every thread is told it is done at its next call, whatever it
 // was waiting for.
 class Ring {
@@ -91,6 +94,11 @@ class Ring {
   Work take_work();
   // The next piece to format, taken, or none: for the chain while it waits.
   Work take_piece();
+  // The segment the chain waits for (and the next lower one beside it, as
+  // take_work would give them), taken, when no worker has taken it yet and its
+  // buffer is free; or none. For the chain while it waits: rather than wait for
+  // a worker to come free, it recomputes the segment itself.
+  Work take_awaited_segment();
   // Whether a piece is waiting for a worker.
   bool piece_waiting() const;
   // Segment k is recomputed. Returns whether the chain may wait for it.
@@ -142,6 +150,11 @@ class Ring {
   std::size_t format_seq_ = 0, format_piece_ = 0;  // the next piece for a worker
   std::size_t write_seq_ = 0, write_piece_ = 0;    // the next piece to write
   bool stopped_ = false;
+
+  // The highest segment still to compute (and the one below it, where the
+  // plan's together is 2 and its buffer is free too), taken, when its buffer is
+  // free; or none.
+  Work take_segment();
 
   std::size_t& bytes_of(std::size_t slot, std::size_t piece) {
     return piece_bytes_[slot * max_pieces_ + piece];
