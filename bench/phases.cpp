@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <ostream>
 #include <random>
 #include <span>
@@ -21,6 +22,7 @@
 #include "console/listing.hpp"
 #include "format/general6.hpp"
 #include "io/writer.hpp"
+#include "pipeline/piece.hpp"
 #include "pipeline/pipeline.hpp"
 #include "reference_solver.hpp"
 #include "solver/sweep.hpp"
@@ -271,6 +273,31 @@ void FormatWriterVaried(benchmark::State& state) {
   put_lines(state, varied_values());
 }
 
+// The threaded solve's formatting: pieces of a chunk's values each into text
+// of its own, the values from the last to the first, as a worker formats them;
+// all of them listed.
+void format_pieces(benchmark::State& state, const std::vector<double>& values) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const std::size_t chunk = sweep::pipeline::Settings{}.chunk;
+  std::vector<char> text(chunk * sweep::format::kMaxLine + sweep::format::kMaxFormatted);
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < values.size(); at += chunk) {
+      const std::span piece(values.data() + at, std::min(chunk, values.size() - at));
+      benchmark::DoNotOptimize(sweep::pipeline::format_piece(piece, -kInf, kInf, 2, text.data()));
+    }
+    benchmark::ClobberMemory();
+  }
+  per_value(state, values.size());
+}
+
+void FormatPieces(benchmark::State& state) {
+  format_pieces(state, listed_values());
+}
+
+void FormatPiecesVaried(benchmark::State& state) {
+  format_pieces(state, varied_values());
+}
+
 struct NullBuffer final : std::streambuf {
   int_type overflow(int_type c) override { return traits_type::not_eof(c); }
   std::streamsize xsputn(const char* s, std::streamsize n) override {
@@ -310,6 +337,8 @@ void FormatToChars6(benchmark::State& state) {
 
 BENCHMARK(FormatWriter)->Unit(benchmark::kMillisecond);
 BENCHMARK(FormatWriterVaried)->Unit(benchmark::kMillisecond);
+BENCHMARK(FormatPieces)->Unit(benchmark::kMillisecond);
+BENCHMARK(FormatPiecesVaried)->Unit(benchmark::kMillisecond);
 BENCHMARK(FormatOstream)->Unit(benchmark::kMillisecond);
 BENCHMARK(FormatToChars6)->Unit(benchmark::kMillisecond);
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -224,6 +225,84 @@ TEST(FormatLine, IsTheNumberWidenedOnALineWithinTheLongest) {
     longest = std::max(longest, line.size());
   }
   EXPECT_EQ(longest, kMaxLine);
+}
+
+// The listed lines of values as format_line writes them one by one, from the
+// last value to the first.
+std::string lines_one_by_one(std::span<const double> values, double x1, double xn, int digits) {
+  std::string text;
+  char buffer[kMaxLine + kMaxFormatted];
+  for (std::size_t i = values.size(); i-- > 0;)
+    if (values[i] < xn && values[i] > x1)
+      text.append(buffer, format_line(values[i], digits, buffer));
+  return text;
+}
+
+std::string lines(std::span<const double> values, double x1, double xn, int digits) {
+  std::vector<char> buffer(values.size() * kMaxLine + kMaxFormatted);
+  return {buffer.data(), format_lines(values, x1, xn, digits, buffer.data())};
+}
+
+TEST(FormatLines, AreEachListedValuesLineFromTheLast) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  const double least_normal = std::numeric_limits<double>::min();
+  const double tie = 1234565;  // exactly between 1.23456e+06 and 1.23457e+06
+  const struct {
+    const char* name;
+    std::vector<double> values;
+    double x1, xn;
+  } cases[] = {
+      {"empty", {}, -kInf, kInf},
+      {"one", {2.5}, -kInf, kInf},
+      {"two", {2.5, -0.75}, -kInf, kInf},
+      {"every form, odd",
+       {20000, 19999.99997, 0.0001, -0.00012345678, 1e-5, 123456.7, 1234567, 999999.5, -1e100,
+        std::numeric_limits<double>::max(), 1.5e-7},
+       -kInf,
+       kInf},
+      {"zeros among others", {0.0, 1.0, -0.0, -1.0, 0.0, 3e-300}, -kInf, kInf},
+      {"not finite among others", {nan, 1.0, kInf, -kInf, 2.0, -nan, 3.0}, -kInf, kInf},
+      {"subnormals and the least scaled",
+       {tiny, -tiny * 12345, least_normal, -least_normal * 3, 1.5e-303, 1.4e-303, 7.0},
+       -kInf,
+       kInf},
+      {"near ties",
+       {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e300), 1000005, 1234565e-10, 0.1234565,
+        -2.5e-6 * 1.0000003, 9999995.0, 99999949.0, 99999951.0},
+       -kInf,
+       kInf},
+      {"the ends not listed", {-1.0, 0.5, 1.0, -0.5, 2.0, -2.0, 1.0, 0.25}, -1.0, 1.0},
+      {"a run with the ends and the odd one unlisted",
+       {-1e9, 19999.9, 20000, 20000, 1e9, 20000, 19999.8, -1e9},
+       -1e9,
+       1e9},
+      {"nothing lies between", {1.0, 2.0, 3.0}, 5.0, -5.0},
+  };
+  for (const auto& c : cases)
+    for (int digits : {2, 3})
+      EXPECT_EQ(lines(c.values, c.x1, c.xn, digits), lines_one_by_one(c.values, c.x1, c.xn, digits))
+          << c.name << ", " << digits << " exponent digits";
+}
+
+// Every kind of double, in runs of every length up to a few, pairs split and
+// joined differently each time, a few of them left out.
+TEST(FormatLines, AreEachListedValuesLineOnEveryKindOfDouble) {
+  std::vector<double> values;
+  for_every_kind([&](double v, const char*) { values.push_back(v); });
+  std::mt19937_64 random(7);
+  for (int digits : {2, 3}) {
+    for (std::size_t at = 0; at < values.size();) {
+      const std::size_t n = std::min(static_cast<std::size_t>(random() % 9), values.size() - at);
+      const std::span run(values.data() + at, n);
+      const double x1 = random() % 4 == 0 ? -1.0 : -std::numeric_limits<double>::infinity();
+      const double xn = random() % 4 == 0 ? 1.0 : std::numeric_limits<double>::infinity();
+      ASSERT_EQ(lines(run, x1, xn, digits), lines_one_by_one(run, x1, xn, digits))
+          << "values " << at << " to " << at + n << ", " << digits << " exponent digits";
+      at += n;
+    }
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "format/pow10_table.hpp"
 
@@ -99,6 +100,36 @@ std::uint64_t six_digits(double u) {
   return word;
 }
 
+// The six digits of floor(u) for both lanes of u, 10^5 <= u < 10^6 at least
+// 2^-29 from any integer, as six_digits makes them, in the low and the high word.
+//
+// Each floor(u) is h 1000 + l, h = Q(3) as six_digits has it, l < 1000 its
+// rest. h and l are split in 16-bit lanes: 16 x times 41, 410 and 4096, the
+// product's high half, is floor(x / 100), floor(x / 10) and x for every x < 1000.
+__m128i six_digits_of_two(__m128d u) {
+  const __m128i h = _mm_cvttpd_epi32(_mm_mul_pd(u, _mm_set1_pd(1e-3)));
+  const __m128i n = _mm_cvttpd_epi32(u);
+  // l in the low 16 bits of each n's lane, as it is modulo 2^16.
+  const __m128i l = _mm_sub_epi16(n, _mm_mullo_epi16(h, _mm_set1_epi32(1000)));
+  // 16 h, 16 l of a in the first 32 bits, of b in the third.
+  const __m128i hl = _mm_slli_epi16(_mm_unpacklo_epi16(h, l), 4);
+  // The prefixes of h and of l, x/100, x/10 and x, then two zeros; each digit
+  // is its prefix less ten times the one before, none before h's or l's first.
+  const __m128i k = _mm_setr_epi16(41, 410, 4096, 41, 410, 4096, 0, 0);
+  const __m128i ten = _mm_setr_epi16(10, 10, 10, 0, 10, 10, 10, 10);
+  const auto digits = [&](__m128i hhhl) {
+    const __m128i q = _mm_mulhi_epu16(_mm_shufflehi_epi16(hhhl, _MM_SHUFFLE(1, 1, 1, 1)), k);
+    return _mm_sub_epi16(q, _mm_mullo_epi16(_mm_slli_si128(q, 2), ten));
+  };
+  // Lanes h h h l, then l l: the last two lanes' digits are 0 and -10 l / 10,
+  // which packing to unsigned bytes makes 0.
+  const __m128i a =
+      _mm_shufflelo_epi16(_mm_shuffle_epi32(hl, _MM_SHUFFLE(0, 0, 0, 0)), _MM_SHUFFLE(1, 0, 0, 0));
+  const __m128i b =
+      _mm_shufflelo_epi16(_mm_shuffle_epi32(hl, _MM_SHUFFLE(2, 2, 2, 2)), _MM_SHUFFLE(1, 0, 0, 0));
+  return _mm_packus_epi16(digits(a), digits(b));
+}
+
 // Writes d 10^(X-5), d the six digits of the word `digits` (values 0 to 9 in
 // bytes 0 to 5, the first not 0, bytes 6 and 7 zero), as %.6g does: fixed
 // notation for -4 <= X < 6, scientific otherwise, trailing zeros dropped, the
@@ -180,6 +211,63 @@ std::uint64_t six_digits(double u) {
   return write_decimal(first + (bits >> 63), digits, X, wide_exponent);
 }
 
+// The lines of a and of b, as format_line writes them with at most three
+// exponent digits, or null where write_general6 would give up on either, or
+// either rounds up to 10^6. Both scaled and checked side by side, in the lanes
+// of one register, as write_general6 does one.
+//
+// The fraction's 32 bits are rounded here (2^52 added), not truncated, so they
+// may be a unit off write_general6's: the window about one half is a unit wider
+// on each side.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the values in their order
+[[gnu::always_inline]] inline char* write_two_lines(double a, double b, char* out,
+                                                    bool wide_exponent) {
+  std::uint64_t bits_a, bits_b;
+  std::memcpy(&bits_a, &a, sizeof bits_a);
+  std::memcpy(&bits_b, &b, sizeof bits_b);
+  const int biased_a = static_cast<int>(bits_a >> 52 & 0x7ff);
+  const int biased_b = static_cast<int>(bits_b >> 52 & 0x7ff);
+  if ((static_cast<unsigned>(biased_a - kLeastBiased) > 0x7feu - kLeastBiased) |
+      (static_cast<unsigned>(biased_b - kLeastBiased) > 0x7feu - kLeastBiased))
+    return nullptr;
+
+  int Xa = floor_log10_pow2(biased_a - 1023);
+  int Xb = floor_log10_pow2(biased_b - 1023);
+  const __m128d scales_a = _mm_loadu_pd(&kScales[static_cast<std::size_t>(Xa - kLeastX)]);
+  const __m128d scales_b = _mm_loadu_pd(&kScales[static_cast<std::size_t>(Xb - kLeastX)]);
+  const __m128d magnitudes = _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_setr_pd(a, b));
+  const __m128d y0 = _mm_mul_pd(magnitudes, _mm_unpacklo_pd(scales_a, scales_b));
+  const __m128d y1 = _mm_mul_pd(magnitudes, _mm_unpackhi_pd(scales_a, scales_b));
+  const __m128d seven = _mm_cmpge_pd(y0, _mm_set1_pd(1e6));
+  const __m128d y = _mm_or_pd(_mm_and_pd(seven, y1), _mm_andnot_pd(seven, y0));
+  const int next = _mm_movemask_pd(seven);
+  Xa += next & 1;
+  Xb += next >> 1;
+
+  // y 2^32 < 2^52: its low 32 bits rounded, those of a then b in lanes 0 and 1.
+  // Unsigned f - (2^31 - 17) < 34 is signed f + 17 < INT_MIN + 34.
+  const __m128i fractions = _mm_shuffle_epi32(
+      _mm_castpd_si128(_mm_add_pd(_mm_mul_pd(y, _mm_set1_pd(0x1p32)), _mm_set1_pd(0x1p52))),
+      _MM_SHUFFLE(3, 1, 2, 0));
+  const __m128i near_half =
+      _mm_cmplt_epi32(_mm_add_epi32(fractions, _mm_set1_epi32(17)),
+                      _mm_set1_epi32(std::numeric_limits<std::int32_t>::min() + 34));
+  const __m128d u = _mm_add_pd(y, _mm_set1_pd(0.5));
+  if (((_mm_movemask_ps(_mm_castsi128_ps(near_half)) & 3) |
+       _mm_movemask_pd(_mm_cmpge_pd(u, _mm_set1_pd(1e6)))) != 0)
+    return nullptr;
+
+  std::uint64_t digits[2];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(digits), six_digits_of_two(u));
+  *out = '-';
+  out = write_decimal(out + (bits_a >> 63), digits[0], Xa, wide_exponent);
+  *out++ = '\n';
+  *out = '-';
+  out = write_decimal(out + (bits_b >> 63), digits[1], Xb, wide_exponent);
+  *out = '\n';
+  return out + 1;
+}
+
 // What write_general6 gives up on, exactly; zeros at once.
 [[gnu::noinline]] char* format_exactly(double v, char* first, int exponent_digits) {
   if (v == 0) {
@@ -197,6 +285,12 @@ std::uint64_t six_digits(double u) {
   char* const last = format_exactly(v, first, exponent_digits);
   *last = '\n';
   return last + 1;
+}
+
+// Two lines one after the other, where write_two_lines gives up.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the values in their order
+[[gnu::noinline]] char* format_two_lines(double a, double b, int exponent_digits, char* first) {
+  return format_line(b, exponent_digits, format_line(a, exponent_digits, first));
 }
 
 }  // namespace
@@ -225,6 +319,29 @@ char* format_line(double v, int exponent_digits, char* first) {
   if (last == nullptr) return format_line_exactly(v, exponent_digits, first);
   *last = '\n';
   return last + 1;
+}
+
+// Two listed values at a time, the odd one last on its own.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the ends in their order, as everywhere
+char* format_lines(std::span<const double> values, double x1, double xn, int exponent_digits,
+                   char* first) {
+  const double* const begin = values.data();
+  const double* at = begin + values.size();
+  const auto next_listed = [&](double& v) {
+    while (at != begin) {
+      v = *--at;
+      if (v < xn && v > x1) return true;
+    }
+    return false;
+  };
+  const bool wide_exponent = exponent_digits > 2;
+  double a, b;
+  while (next_listed(a)) {
+    if (!next_listed(b)) return format_line(a, exponent_digits, first);
+    char* const last = exponent_digits <= 3 ? write_two_lines(a, b, first, wide_exponent) : nullptr;
+    first = last != nullptr ? last : format_two_lines(a, b, exponent_digits, first);
+  }
+  return first;
 }
 
 }  // namespace sweep::format

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 
 namespace sweep::format {
 
@@ -20,6 +21,13 @@ char* pad_exponent(char* first, char* last, int digits);
 // at least exponent_digits digits, then a line break; returns the end of the
 // line. first must have room for the line and kMaxFormatted bytes more.
 char* format_line(double v, int exponent_digits, char* first);
+
+// The lines of the values that lie strictly between x1 and xn, from the last
+// value to the first, each as format_line writes it; returns the end of the
+// last line. first must have room for values.size() lines of kMaxLine bytes
+// and kMaxFormatted bytes more; exponent_digits <= kMaxLineExponentDigits.
+char* format_lines(std::span<const double> values, double x1, double xn, int exponent_digits,
+                   char* first);
 
 // The longest line format_line writes with exponent_digits of at most
 // kMaxLineExponentDigits (every host's streams write two or three): a sign,

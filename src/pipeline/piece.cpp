@@ -2,7 +2,6 @@
 
 #include <cassert>
 
-#include "console/listing.hpp"
 #include "format/general6.hpp"
 
 namespace sweep::pipeline {
@@ -11,10 +10,7 @@ namespace sweep::pipeline {
 char* format_piece(std::span<const double> values, double x1, double xn, int exponent_digits,
                    char* text) {
   assert(exponent_digits <= format::kMaxLineExponentDigits);
-  for (std::size_t i = values.size(); i-- > 0;)
-    if (console::listed(values[i], x1, xn))
-      text = format::format_line(values[i], exponent_digits, text);
-  return text;
+  return format::format_lines(values, x1, xn, exponent_digits, text);
 }
 
 }  // namespace sweep::pipeline
