@@ -98,6 +98,7 @@ TEST(Plan, TakesTheBuffersTheStorageHolds) {
       {1000000, 3, 16384, 4096},
       {2147483647, 16, 16384, 4096},
       {100, 2, 1, 1},
+      {200000, 14, 16384, 4096},  // fewer segments (13) than the workers would take
   };
   for (const auto& l : layouts) {
     SCOPED_TRACE(std::to_string(l.N) + ", " + std::to_string(l.workers) + " workers");
@@ -110,6 +111,7 @@ TEST(Plan, TakesTheBuffersTheStorageHolds) {
       const pipeline::Plan plan = pipeline::Plan::for_steps(l.N, s);
       EXPECT_EQ(plan.workers, static_cast<std::size_t>(l.workers));
       EXPECT_GE(plan.segment_slots, 2u) << storage;
+      EXPECT_LE(plan.segment_slots, std::max<std::size_t>(2, plan.segments)) << storage;
       EXPECT_GE(plan.segment_slots, last) << storage;
       const std::uint64_t checkpoints = std::uint64_t{plan.segments} * sizeof(solver::Node);
       if (plan.segment_slots > 2) {

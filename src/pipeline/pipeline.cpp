@@ -65,8 +65,10 @@ Plan Plan::for_steps(std::size_t N, const Settings& settings) {
     // Where the workers are fewer than the chain could keep busy, each
     // recomputes two segments side by side, in little more time than one.
     plan.together = plan.workers <= kMostWorkersTogether ? 2 : 1;
+    // No more than there are segments: one more would stay empty.
+    const std::uint64_t most = std::min<std::uint64_t>(4 * plan.workers + 4, plan.segments);
     plan.segment_slots = static_cast<std::size_t>(
-        std::clamp<std::uint64_t>(room / plan.slot_bytes(), 2, 4 * plan.workers + 4));
+        std::clamp<std::uint64_t>(room / plan.slot_bytes(), 2, std::max<std::uint64_t>(2, most)));
   }
   return plan;
 }
