@@ -1,0 +1,9 @@
+#include "host/memory.hpp"
+
+namespace sweep::host {
+
+// Large pages on Windows are had only with the "Lock pages in memory"
+// privilege, which a user's console program does not hold.
+void prefer_large_pages(void*, std::size_t) noexcept {}
+
+}  // namespace sweep::host
