@@ -1,5 +1,6 @@
 #include "run.hpp"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 
@@ -137,6 +138,7 @@ int run(host::Host& host, const pipeline::Settings& settings, Lister list) {
   pipeline::Settings on_host = settings;
   on_host.cores = host.cores();
   on_host.max_threads = host.max_threads();
+  on_host.storage = std::min(settings.storage, host.storage());
   try {
     return run_flow(host, on_host, list);
   } catch (const std::bad_alloc&) {

@@ -181,6 +181,7 @@ class ShieldedHost final : public host::Host {
   bool memory_holds(std::uint64_t bytes) override { return host_.memory_holds(bytes); }
   unsigned cores() override { return host_.cores(); }
   unsigned max_threads() override { return host_.max_threads(); }
+  std::uint64_t storage() override { return host_.storage(); }
   bool interactive_input() override { return host_.interactive_input(); }
   void input_began(bool utf8_marked) override { host_.input_began(utf8_marked); }
   std::string typed_text(std::string_view typed) override { return host_.typed_text(typed); }

@@ -60,6 +60,9 @@ class Host {
   // may start beside the calling one for its solve, whatever the cores.
   virtual unsigned cores() = 0;
   virtual unsigned max_threads() = 0;
+  // The bytes a solve's checkpoints and buffers may take at most, so that the
+  // process stays within 32 MiB with what this host itself takes.
+  virtual std::uint64_t storage() = 0;
 
   // Whether standard input is a terminal (a console) someone types at: then a
   // value typed wrong can be asked for again.

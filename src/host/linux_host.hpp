@@ -41,6 +41,9 @@ class LinuxHost final : public Host {
   // Up to 16 workers and the writer a run at 10^7 steps still got faster on a
   // 15-core machine (bench/compare.py --threads).
   unsigned max_threads() override { return 17; }
+  // With 16 MiB of buffers a run on 15 cores peaks at about 18 MiB; with
+  // 12 MiB it took 1.05 of its time (bench/compare.py --cores).
+  std::uint64_t storage() override { return std::uint64_t{16} << 20; }
   bool interactive_input() override;
   void input_began(bool utf8_marked) override;
   std::string typed_text(std::string_view typed) override { return typed_(typed); }

@@ -60,6 +60,9 @@ class WindowsHost final : public Host {
   // Each thread costs most of a MiB of a 32-bit process's own: with eight
   // workers and the writer a run at 2*10^7 steps under wine stays within 32 MiB.
   unsigned max_threads() override { return 9; }
+  // Under wine the process itself takes about 14 MiB: a run at 2*10^7 steps
+  // with 16 MiB of buffers peaked at 34.5 MiB, with 12 MiB at 31.5.
+  std::uint64_t storage() override { return std::uint64_t{10} << 20; }
   bool interactive_input() override;
   void input_began(bool utf8_marked) override;
   std::string typed_text(std::string_view typed) override;

@@ -32,9 +32,10 @@ struct Settings {
   // (Plan::for_steps).
   std::size_t chunk = 0;
   // What the checkpoints and the segment buffers take at most, with segments
-  // of the default size or larger: with the program's own pages a run then
-  // stays well inside 32 MiB, under wine too. Where the checkpoints of a large
-  // N leave less room, fewer segment buffers go round the ring (two at least).
+  // of the default size or larger; run() lowers it to what the host allows
+  // (Host::storage), so that the process stays within 32 MiB. Where the
+  // checkpoints of a large N leave less room, fewer segment buffers go round
+  // the ring (two at least).
   std::uint64_t storage = std::uint64_t{16} << 20;
   // When a long run first shows how far it is, and how often it says it again.
   ProgressTiming progress;

@@ -70,6 +70,7 @@ class FakeHost final : public host::Host {
   bool memory_holds(std::uint64_t bytes) override { return bytes <= memory; }
   unsigned cores() override { return core_count; }
   unsigned max_threads() override { return thread_cap; }
+  std::uint64_t storage() override { return storage_bytes; }
   bool slash_options() override { return slash; }
   bool interactive_input() override { return terminal; }
   void input_began(bool utf8_marked) override {
@@ -110,8 +111,9 @@ class FakeHost final : public host::Host {
   int began_calls = 0;    // how often the run told how the input began
   bool marked = false;    // what it told
   int exponent_width = 2;
-  unsigned core_count = 4;   // the cores the process may run on
-  unsigned thread_cap = 17;  // the most threads a run may start
+  unsigned core_count = 4;                                // the cores the process may run on
+  unsigned thread_cap = 17;                               // the most threads a run may start
+  std::uint64_t storage_bytes = std::uint64_t{16} << 20;  // what a solve's buffers may take
   int locale_calls = 0;
   int pauses = 0;
   std::string pause_prompt;  // what the run gave the pause to show
