@@ -278,7 +278,10 @@ void FormatWriterVaried(benchmark::State& state) {
 // all of them listed.
 void format_pieces(benchmark::State& state, const std::vector<double>& values) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
-  const std::size_t chunk = sweep::pipeline::Settings{}.chunk;
+  // The pieces that many workers format, as the plan of a run gives them.
+  sweep::pipeline::Settings many;
+  many.workers = 8;
+  const std::size_t chunk = sweep::pipeline::Plan::for_steps(values.size(), many).chunk;
   std::vector<char> text(chunk * sweep::format::kMaxLine + sweep::format::kMaxFormatted);
   for (auto _ : state) {
     for (std::size_t at = 0; at < values.size(); at += chunk) {
