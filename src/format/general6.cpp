@@ -169,6 +169,12 @@ __m128i six_digits_of_two(__m128d u) {
   return out + (three ? 5 : 4);
 }
 
+// Whether a double of this biased exponent is one the scaling takes: normal,
+// finite and from 2^(kLeastBiased-1023) up.
+bool scaled_range(int biased) {
+  return static_cast<unsigned>(biased - kLeastBiased) <= 0x7feu - kLeastBiased;
+}
+
 // Writes v as format_general6 does, or returns null where the exact conversion
 // must decide: for zeros, subnormals, the normal numbers below
 // 2^(kLeastBiased-1023), infinities, NaNs and near ties.
@@ -183,7 +189,7 @@ __m128i six_digits_of_two(__m128d u) {
   std::uint64_t bits;
   std::memcpy(&bits, &v, sizeof bits);
   const int biased = static_cast<int>(bits >> 52 & 0x7ff);
-  if (static_cast<unsigned>(biased - kLeastBiased) > 0x7feu - kLeastBiased) return nullptr;
+  if (!scaled_range(biased)) return nullptr;
 
   // X or one below: the next power's scaling when this one leaves seven
   // digits. The rounded down power may take X one too high for |v| just below
@@ -227,9 +233,7 @@ __m128i six_digits_of_two(__m128d u) {
   std::memcpy(&bits_b, &b, sizeof bits_b);
   const int biased_a = static_cast<int>(bits_a >> 52 & 0x7ff);
   const int biased_b = static_cast<int>(bits_b >> 52 & 0x7ff);
-  if ((static_cast<unsigned>(biased_a - kLeastBiased) > 0x7feu - kLeastBiased) |
-      (static_cast<unsigned>(biased_b - kLeastBiased) > 0x7feu - kLeastBiased))
-    return nullptr;
+  if (!(scaled_range(biased_a) & scaled_range(biased_b))) return nullptr;
 
   int Xa = floor_log10_pow2(biased_a - 1023);
   int Xb = floor_log10_pow2(biased_b - 1023);

@@ -42,7 +42,7 @@ class LinuxHost final : public Host {
   // 15-core machine (bench/compare.py --threads).
   unsigned max_threads() override { return 17; }
   // With 16 MiB of buffers a run on 15 cores peaks at about 18 MiB; with
-  // 12 MiB it took 1.05 of its time (bench/compare.py --cores).
+  // 12 MiB it took 1.05 of its time (whole runs side by side, N = 10^7).
   std::uint64_t storage() override { return std::uint64_t{16} << 20; }
   bool interactive_input() override;
   void input_began(bool utf8_marked) override;
