@@ -144,17 +144,25 @@ TEST(Plan, TakesTheBuffersTheStorageHolds) {
 }
 
 // The workers of a run: none below the threshold or on one core; one fewer
-// than the cores, up to the host's cap; as many as asked for.
+// than the cores up to four, where the writer shares a core with a worker; from
+// five on two fewer, each thread bound to a core of its own; within the host's
+// cap; as many as asked for, bound only where they and the chain and the writer
+// fit the cores.
 TEST(Plan, TakesTheWorkersThatPay) {
   const struct {
     int workers;
     unsigned cores, max_threads;
     std::size_t N, expected;
+    bool bound;
   } cases[] = {
-      {-1, 1, 17, 1 << 20, 0}, {-1, 2, 17, 1 << 20, 1},   {-1, 3, 17, 1 << 20, 2},
-      {-1, 8, 17, 1 << 20, 7}, {-1, 64, 17, 1 << 20, 16}, {-1, 64, 9, 1 << 20, 8},
-      {-1, 8, 1, 1 << 20, 0},  {-1, 8, 17, 1000, 0},      {5, 1, 1, 1 << 20, 5},
-      {0, 64, 17, 1 << 20, 0},
+      {-1, 1, 17, 1 << 20, 0, false},  {-1, 2, 17, 1 << 20, 1, false},
+      {-1, 3, 17, 1 << 20, 2, false},  {-1, 4, 17, 1 << 20, 3, false},
+      {-1, 5, 17, 1 << 20, 3, true},   {-1, 8, 17, 1 << 20, 6, true},
+      {-1, 15, 17, 1 << 20, 13, true}, {-1, 64, 17, 1 << 20, 16, true},
+      {-1, 64, 9, 1 << 20, 8, true},   {-1, 8, 1, 1 << 20, 0, false},
+      {-1, 8, 17, 1000, 0, false},     {5, 1, 1, 1 << 20, 5, false},
+      {6, 8, 17, 1 << 20, 6, true},    {7, 8, 17, 1 << 20, 7, false},
+      {2, 4, 17, 1 << 20, 2, false},   {0, 64, 17, 1 << 20, 0, false},
   };
   for (const auto& c : cases) {
     pipeline::Settings s;
@@ -162,6 +170,8 @@ TEST(Plan, TakesTheWorkersThatPay) {
     s.cores = c.cores;
     s.max_threads = c.max_threads;
     EXPECT_EQ(pipeline::workers_for(c.N, s), c.expected)
+        << c.workers << " asked, " << c.cores << " cores, cap " << c.max_threads << ", N " << c.N;
+    EXPECT_EQ(pipeline::Plan::for_steps(c.N, s).bound, c.bound)
         << c.workers << " asked, " << c.cores << " cores, cap " << c.max_threads << ", N " << c.N;
   }
 }

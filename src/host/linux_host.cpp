@@ -1,7 +1,6 @@
 #include "host/linux_host.hpp"
 
 #include <langinfo.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <clocale>
 #include <cstring>
 
+#include "host/cores.hpp"
 #include "host/linux_terminal.hpp"
 
 namespace sweep::host {
@@ -26,10 +26,7 @@ void LinuxHost::set_locale() {
 }
 
 unsigned LinuxHost::cores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  return std::max(1U, Cores::of_calling_thread().count());
 }
 
 ProgressLine* LinuxHost::progress_line() {

@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "format/windows1251.hpp"
+#include "host/cores.hpp"
 #include "host/line_bytes.hpp"
 
 namespace sweep::host {
@@ -207,13 +208,7 @@ bool WindowsHost::memory_holds(std::uint64_t bytes) {
 }
 
 unsigned WindowsHost::cores() {
-  // The processors of the process's affinity mask: one bit each.
-  DWORD_PTR process = 0, system = 0;
-  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) return 1;
-  unsigned n = 0;
-  for (; process != 0; process &= process - 1)
-    ++n;
-  return n;
+  return std::max(1U, Cores::of_calling_thread().count());
 }
 
 bool WindowsHost::interactive_input() {

@@ -73,9 +73,20 @@ bool Parallel::start(const solver::Problem& p) {
   } catch (const std::system_error&) {
     return false;
   }
-  if (start_thread(threads_, [this] { write(); })) {
+  if (plan_.bound) {
+    cores_ = host::Cores::of_calling_thread();
+    first_core_ = cores_.index_of_current();
+  }
+  if (start_thread(threads_, [this] {
+        bind(1);
+        write();
+      })) {
     for (std::size_t i = 0; i < plan_.workers; ++i)
-      if (!start_thread(threads_, [this] { work(); })) break;
+      if (!start_thread(threads_, [this, i] {
+            bind(2 + i);
+            work();
+          }))
+        break;
   }
   if (threads_.size() >= 2) return true;
   end(true);
@@ -83,8 +94,10 @@ bool Parallel::start(const solver::Problem& p) {
 }
 
 bool Parallel::run(Progress& progress) {
+  bind(0);
   chain(progress);
   end(false);
+  if (plan_.bound) cores_.bind_all();
   const std::lock_guard held(lock_);
   return !failed_;
 }
@@ -102,6 +115,11 @@ void Parallel::end(bool stop) {
   for (std::thread& t : threads_)
     t.join();
   threads_.clear();
+}
+
+void Parallel::bind(std::size_t thread) const {
+  // Where the system refuses, the thread runs wherever it may: the same bytes.
+  if (plan_.bound) cores_.bind(first_core_ + static_cast<unsigned>(thread));
 }
 
 // The chain: the forward pass writes each segment into the ring, which the

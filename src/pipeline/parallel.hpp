@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/cores.hpp"
 #include "io/writer.hpp"
 #include "pipeline/pipeline.hpp"
 #include "pipeline/progress.hpp"
@@ -24,6 +25,11 @@ namespace sweep::pipeline {
 // buffers go round a ring (Ring, which says what each thread may do and why
 // none waits forever), so memory stays bounded whatever N is, and the bytes
 // written are those one thread would write.
+//
+// Where the plan binds them, the chain, the writer and the workers each run on a
+// core of their own among those the calling thread may use when the threads
+// start, from the one it runs on then; the calling thread may use them all
+// again once the solve is done.
 //
 // Every change of the ring is made under lock_, which so orders each hand-over
 // of the data a state gives to one thread; the thread bodies below do the work
@@ -65,6 +71,9 @@ class Parallel {
   void recompute(const Ring::Work& segment) const;
   // Tells every thread to stop, when stop, and joins them.
   void end(bool stop);
+  // Binds the calling thread, the thread-th of the solve (the chain 0, the
+  // writer 1, the workers from 2), to its core, where the plan binds them.
+  void bind(std::size_t thread) const;
 
   const Plan& plan_;
   std::span<solver::Node> checkpoints_;
@@ -74,6 +83,8 @@ class Parallel {
   int exponent_digits_;
   solver::Sweep sweep_{};
   double x1_ = 0, xn_ = 0;
+  host::Cores cores_;           // where the plan binds: the cores, from start() on
+  unsigned first_core_ = 0;     // and the index of the chain's among them
 
   Lock lock_;
   // Only the workers look before they sleep: the chain and the writer wait

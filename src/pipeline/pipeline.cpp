@@ -10,15 +10,29 @@
 
 namespace sweep::pipeline {
 
+namespace {
+
+// From this many cores on, the chain, the writer and each worker are bound to a
+// core of their own, with one worker fewer than the cores beside the chain:
+// bound, no thread waits for a core another took (whole runs side by side with
+// the unbound took 0.94 of their time on 5 cores, 0.90 on 8, 0.85 on 15, and
+// under wine 0.89 on 8 and 15). On 4 cores the two were even, on 3 binding
+// took 1.04: there the worker more counts for more.
+constexpr unsigned kBindFrom = 5;
+
+}  // namespace
+
 std::size_t workers_for(std::size_t N, const Settings& settings) {
   if (N < settings.threshold) return 0;
   if (settings.workers >= 0) return static_cast<std::size_t>(settings.workers);
-  // The chain has a core of its own, and formats pieces whenever it would wait
-  // for a segment; the writer mostly waits on the output. From two cores up a
-  // worker beside the chain pays (bench/compare.py --cores).
+  // Below kBindFrom the chain has a core of its own, and formats pieces
+  // whenever it would wait for a segment; the writer mostly waits on the
+  // output, and shares a core with a worker. From two cores up a worker beside
+  // the chain pays (bench/compare.py --cores).
   const unsigned n = settings.cores;
   if (n < 2 || settings.max_threads < 2) return 0;
-  return std::min<std::size_t>(n - 1, settings.max_threads - 1);
+  const unsigned beside = n >= kBindFrom ? 2 : 1;  // the chain, and the writer when bound
+  return std::min<std::size_t>(n - beside, settings.max_threads - 1);
 }
 
 namespace {
@@ -66,6 +80,7 @@ Plan Plan::for_steps(std::size_t N, const Settings& settings) {
     // Where the workers are fewer than the chain could keep busy, each
     // recomputes two segments side by side, in little more time than one.
     plan.together = plan.workers <= kMostWorkersTogether ? 2 : 1;
+    plan.bound = settings.cores >= kBindFrom && plan.workers + 2 <= settings.cores;
     // No more than there are segments: one more would stay empty.
     const std::uint64_t most = std::min<std::uint64_t>(4 * plan.workers + 4, plan.segments);
     plan.segment_slots = static_cast<std::size_t>(

@@ -21,9 +21,9 @@ struct Settings {
   // back pass recomputes one segment at a time.
   std::size_t segment = std::size_t{1} << 14;
   // Worker threads that recompute segments and format values beside the chain
-  // of the back substitution; below 0, one fewer than the cores the process may
-  // use, from two cores, within the host's cap (workers_for); 0, none. A writer thread comes with
-  // them.
+  // of the back substitution; below 0, as many as the cores the process may use
+  // leave beside the chain and the writer (workers_for); 0, none. A writer
+  // thread comes with them.
   int workers = -1;
   // Below this many steps a run starts no thread: starting them costs more
   // than they save.
@@ -59,6 +59,7 @@ struct Plan {
   std::size_t pieces = 0;         // pieces of a segment, at most
   std::size_t piece_text = 0;     // bytes of a piece's formatted lines
   std::size_t together = 1;       // segments a worker recomputes at a time: 1, or 2 side by side
+  bool bound = false;             // each thread is bound to a core of its own (host::Cores)
 
   static Plan for_steps(std::size_t N, const Settings& settings);
   std::uint64_t slot_bytes() const;  // one segment's CX and DX, and its text

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@ struct FakeLine final : host::ProgressLine {
     return w;
   }
   bool show(std::string_view text) override {
+    if (at_show) at_show();
     const bool fails = fail_from >= 0 && shows >= fail_from;
     ++shows;
     if (fails) return false;
@@ -48,6 +50,7 @@ struct FakeLine final : host::ProgressLine {
   int shows = 0, erases = 0;
   int fail_from = -1;     // the show that the terminal takes nothing of, and every later one
   std::size_t shown = 0;  // columns on screen
+  std::function<void()> at_show;  // called first at each show, on the thread that shows
 };
 
 // A console in memory. Input comes in the given chunks, one per read, as a
