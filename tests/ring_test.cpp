@@ -24,7 +24,7 @@ using Turn = Ring::Turn;
 using Work = Ring::Work;
 
 Plan plan_of(std::size_t N, std::size_t segment, std::size_t chunk, std::size_t slots,
-             std::size_t workers = 2, std::size_t together = 1) {
+             std::size_t workers = 2, std::size_t together = 1, bool all_together = false) {
   Plan plan;
   plan.N = N;
   plan.segment = segment;
@@ -35,6 +35,7 @@ Plan plan_of(std::size_t N, std::size_t segment, std::size_t chunk, std::size_t 
   plan.pieces = solver::segment_count(segment, chunk);
   plan.piece_text = 1;
   plan.together = together;
+  plan.all_together = all_together;
   return plan;
 }
 
@@ -109,6 +110,46 @@ TEST(Ring, TheChainTakesTheSegmentItWaitsForWhenNoWorkerHasIt) {
   EXPECT_EQ(ring.take_work().kind, Work::piece);            // segment 3's second piece
   EXPECT_TRUE(ring.computed(1));                            // the segment the chain waits for
   EXPECT_EQ(ring.chain_turn(), Turn::go);
+}
+
+// Four at a time, all together: a worker leaves fewer free buffers alone, for
+// the chain as for itself, until the four are free; the last segments go as
+// many as are left. 40 steps in segments of 4 (segments 0 .. 9, the lowest 0),
+// pieces of a segment, five buffers.
+TEST(Ring, AllTogetherTakesTheSegmentsOnlyAsManyAtATime) {
+  const Plan plan = plan_of(40, 4, 4, 5, 1, 4, true);
+  Ring ring(plan);
+  ring.forward_done();  // segments 5 .. 9 are in the buffers
+  const auto list_and_write = [&](std::size_t k) {
+    ASSERT_EQ(ring.take_for_chain(), k);
+    ring.list();
+    const Work piece = ring.take_work();
+    ASSERT_EQ(piece.kind, Work::piece);
+    ring.formatted(piece, 1);
+    std::array<Ring::Written, 1> into{};
+    ASSERT_EQ(ring.writable(into), 1u);
+    ring.written(1);
+  };
+  for (std::size_t k = 9; k >= 7; --k) {
+    list_and_write(k);  // the buffers of 4, 3 and 2 come free
+    EXPECT_EQ(ring.take_work().kind, Work::none) << k;
+  }
+  list_and_write(6);
+  EXPECT_EQ(ring.take_awaited_segment().kind, Work::none);  // the chain waits for 5
+  list_and_write(5);
+  ASSERT_EQ(ring.chain_turn(), Turn::wait);
+  const Work four = ring.take_awaited_segment();
+  ASSERT_EQ(four.kind, Work::segment);
+  EXPECT_EQ(four.k, 4u);
+  EXPECT_EQ(four.count, 4u);
+  for (std::size_t k = 4; k >= 1; --k)
+    ring.computed(k);
+  for (std::size_t k = 4; k >= 1; --k)
+    list_and_write(k);
+  const Work last = ring.take_work();  // segment 0 alone is left
+  ASSERT_EQ(last.kind, Work::segment);
+  EXPECT_EQ(last.k, 0u);
+  EXPECT_EQ(last.count, 1u);
 }
 
 // A worker that has taken the awaited segment keeps it from the chain.
@@ -318,19 +359,39 @@ class Solve {
 
 TEST(Ring, EveryOrderOfThePartiesWritesEveryPieceOnce) {
   const struct {
-    std::size_t N, segment, chunk, slots, workers;
+    std::size_t N, segment, chunk, slots, workers, together = 1;
+    bool all_together = false;
   } layouts[] = {
-      {10, 2, 1, 2, 1},     {10, 2, 1, 2, 3},     {100, 7, 3, 2, 2},    {100, 7, 3, 5, 4},
-      {100, 7, 100, 3, 1},  {1, 1, 1, 2, 1},      {3, 1, 1, 2, 2},      {4, 3, 2, 2, 1},
-      {1000, 998, 5, 2, 2}, {1000, 499, 7, 2, 3}, {1000, 10, 4, 30, 6}, {200, 9, 2, 40, 2},
+      {10, 2, 1, 2, 1},
+      {10, 2, 1, 2, 3},
+      {100, 7, 3, 2, 2},
+      {100, 7, 3, 5, 4},
+      {100, 7, 100, 3, 1},
+      {1, 1, 1, 2, 1},
+      {3, 1, 1, 2, 2},
+      {4, 3, 2, 2, 1},
+      {1000, 998, 5, 2, 2},
+      {1000, 499, 7, 2, 3},
+      {1000, 10, 4, 30, 6},
+      {200, 9, 2, 40, 2},
+      {100, 7, 3, 5, 2, 2},
+      {100, 7, 3, 8, 3, 4},
+      {100, 7, 3, 3, 2, 4},           // fewer buffers than go together
+      {100, 7, 3, 8, 1, 4, true},     // the lone worker's four at a time
+      {100, 7, 3, 3, 1, 4, true},     // all three buffers at a time
+      {100, 7, 3, 6, 2, 4, true},     // 14 segments: the last ones fewer than four
+      {30, 2, 1, 9, 1, 4, true},      // the lowest, 1, among the last ones
+      {1000, 10, 4, 12, 3, 4, true},
   };
   for (const auto& l : layouts) {
-    const Plan plan = plan_of(l.N, l.segment, l.chunk, l.slots, l.workers);
+    const Plan plan =
+        plan_of(l.N, l.segment, l.chunk, l.slots, l.workers, l.together, l.all_together);
     for (unsigned seed = 0; seed < 50; ++seed) {
       SCOPED_TRACE("N " + std::to_string(l.N) + ", segment " + std::to_string(l.segment) +
                    ", chunk " + std::to_string(l.chunk) + ", " + std::to_string(l.slots) +
-                   " buffers, " + std::to_string(l.workers) + " workers, seed " +
-                   std::to_string(seed));
+                   " buffers, " + std::to_string(l.workers) + " workers, " +
+                   std::to_string(l.together) + (l.all_together ? " all" : "") +
+                   " together, seed " + std::to_string(seed));
       Solve solve(plan, seed);
       ASSERT_TRUE(solve.run()) << "no party could go on";
       ASSERT_EQ(solve.written(), solve.expected());

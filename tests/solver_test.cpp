@@ -177,7 +177,7 @@ TEST(BoundedSolver, OffersTheBitsOfThePlainForm) {
       const Values expected = reference_solve(p).offered;
       ASSERT_EQ(expected.size(), N > 3 ? static_cast<std::size_t>(N - 3) : 0u);
       for (std::size_t B : segment_sizes(static_cast<std::size_t>(N))) {
-        for (const std::size_t buffers : {1u, 2u}) {
+        for (const std::size_t buffers : {1u, 2u, 3u, 4u, 5u}) {
           const Values got = solve_bounded(p, B, buffers);
           ASSERT_TRUE(same_bits(got, expected))
               << "problem " << (&base - kProblems) << ", N = " << N << ", B = " << B << ", "
@@ -219,6 +219,65 @@ TEST(BoundedSolver, CheckpointsAndRecomputedSegmentsAreThePlainFormsValues) {
       ASSERT_TRUE(same_bits(Values(dx.begin(), dx.begin() + static_cast<std::ptrdiff_t>(size)),
                             Values(t.DX.begin() + static_cast<std::ptrdiff_t>(first),
                                    t.DX.begin() + static_cast<std::ptrdiff_t>(first + size))));
+    }
+  }
+}
+
+// Segments recomputed side by side, two to four of them, are each what it is
+// alone, to the bit, also where their sizes differ (the shortest first, last
+// or between, one of a single node) and where the values overflow or are NaNs
+// of either sign.
+TEST(BoundedSolver, SegmentsSideBySideAreEachWhatItIsAlone) {
+  constexpr std::size_t N = 1000, B = 37;  // the last segment, 27, has one node
+  for (const Problem& base : kProblems) {
+    Problem p = base;
+    p.N = static_cast<std::int32_t>(N);
+    const Sweep s = begin(p);
+    std::vector<Node> checkpoints(segment_count(N, B));
+    Values scratch_cx(B), scratch_dx(B);
+    forward_pass(
+        s, B, checkpoints,
+        [&](std::size_t) {
+          return std::pair{std::span(scratch_cx), std::span(scratch_dx)};
+        },
+        [](std::size_t) {});
+    // Segments k, in order; sizes cut from their own where given.
+    const struct {
+      std::vector<std::size_t> k, sizes;
+    } cases[] = {
+        {{3}, {}},
+        {{5, 4}, {}},
+        {{27, 26}, {}},
+        {{26, 27}, {}},
+        {{9, 8, 7}, {}},
+        {{27, 3, 26}, {}},
+        {{12, 11, 10, 9}, {}},
+        {{0, 1, 2, 3}, {37, 37, 20, 37}},
+        {{4, 5, 6, 27}, {}},
+        {{7, 8, 9, 10}, {1, 37, 37, 2}},
+        {{13, 13, 14, 15}, {}},
+    };
+    for (const auto& c : cases) {
+      const std::size_t count = c.k.size();
+      std::vector<Values> cx(count), dx(count);
+      std::vector<std::span<double>> cxs, dxs;
+      std::vector<Node> firsts;
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t size = c.sizes.empty() ? segment_size(N, B, c.k[i]) : c.sizes[i];
+        cx[i].assign(size, -1);
+        dx[i].assign(size, -1);
+        cxs.emplace_back(cx[i]);
+        dxs.emplace_back(dx[i]);
+        firsts.push_back(checkpoints[c.k[i]]);
+      }
+      sweep_segments(s, firsts, cxs, dxs);
+      for (std::size_t i = 0; i < count; ++i) {
+        Values alone_cx(cx[i].size()), alone_dx(dx[i].size());
+        sweep_segment(s, firsts[i], alone_cx, alone_dx);
+        ASSERT_TRUE(same_bits(cx[i], alone_cx) && same_bits(dx[i], alone_dx))
+            << "problem " << (&base - kProblems) << ", " << count << " side by side, the "
+            << i << "-th, segment " << c.k[i];
+      }
     }
   }
 }

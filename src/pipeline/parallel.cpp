@@ -213,18 +213,22 @@ void Parallel::work() {
   }
 }
 
-// Recomputes the segment the ring handed out into its buffer, with the one
-// below it beside it when it handed out two.
+// Recomputes the segments the ring handed out into their buffers: segment k
+// and the count - 1 below it, side by side.
 void Parallel::recompute(const Ring::Work& segment) const {
-  const std::size_t B = plan_.segment, k = segment.k, slot = k % plan_.segment_slots;
-  const std::size_t size = solver::segment_size(sweep_.N, B, k);
-  if (segment.count == 2) {
-    const std::size_t lower = (k - 1) % plan_.segment_slots;
-    solver::sweep_two_segments(sweep_, checkpoints_[k], cx(slot, size), dx(slot, size),
-                               checkpoints_[k - 1], cx(lower, B), dx(lower, B));
-  } else {
-    solver::sweep_segment(sweep_, checkpoints_[k], cx(slot, size), dx(slot, size));
+  assert(segment.count >= 1 && segment.count <= solver::kSideBySide && segment.count <= segment.k + 1);
+  const std::size_t B = plan_.segment;
+  std::array<solver::Node, solver::kSideBySide> firsts{};
+  std::array<std::span<double>, solver::kSideBySide> cxs, dxs;
+  for (std::size_t i = 0; i < segment.count; ++i) {
+    const std::size_t k = segment.k - i, slot = k % plan_.segment_slots;
+    const std::size_t size = solver::segment_size(sweep_.N, B, k);
+    firsts[i] = checkpoints_[k];
+    cxs[i] = cx(slot, size);
+    dxs[i] = dx(slot, size);
   }
+  solver::sweep_segments(sweep_, std::span(firsts).first(segment.count),
+                         std::span(cxs).first(segment.count), std::span(dxs).first(segment.count));
 }
 
 // Formats one piece of the values the chain left in the buffer of the seq-th

@@ -54,7 +54,8 @@ Plan Plan::for_steps(std::size_t N, const Settings& settings) {
   plan.segments = solver::segment_count(N, plan.segment);
   plan.workers = workers_for(N, settings);
   // On one thread, two buffers where two segments are recomputed, so that
-  // they are recomputed together.
+  // they are recomputed side by side. (Four took 0.955 of the time on one
+  // core, but twice the storage a run on one thread needs.)
   plan.segment_slots = plan.segments >= 3 ? 2 : 1;
   if (plan.workers > 0) {
     // Few workers format a segment in one piece: every piece costs the
@@ -78,8 +79,14 @@ Plan Plan::for_steps(std::size_t N, const Settings& settings) {
     const std::uint64_t checkpoints = std::uint64_t{plan.segments} * sizeof(solver::Node);
     const std::uint64_t room = settings.storage > checkpoints ? settings.storage - checkpoints : 0;
     // Where the workers are fewer than the chain could keep busy, each
-    // recomputes two segments side by side, in little more time than one.
-    plan.together = plan.workers <= kMostWorkersTogether ? 2 : 1;
+    // recomputes up to four segments side by side, in little more time than
+    // one (whole runs on 5 cores with one at a time took 1.05 of their time;
+    // on 8 and 15, four at a time took 1.01 and 1.03). A lone worker waits
+    // until four can be had: it has no time to spare for one at a time, and
+    // the buffers come free one after another (whole runs on 2 cores took
+    // 0.92 to 0.97 of their time; on 3 and 4 cores, 1.02 and 1.05).
+    plan.together = plan.workers <= kMostWorkersTogether ? solver::kSideBySide : 1;
+    plan.all_together = plan.workers == 1;
     plan.bound = settings.cores >= kBindFrom && plan.workers + 2 <= settings.cores;
     // No more than there are segments: one more would stay empty.
     const std::uint64_t most = std::min<std::uint64_t>(4 * plan.workers + 4, plan.segments);

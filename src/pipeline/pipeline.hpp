@@ -58,7 +58,8 @@ struct Plan {
   std::size_t chunk = 0;          // values a piece: formatted by one worker at a time
   std::size_t pieces = 0;         // pieces of a segment, at most
   std::size_t piece_text = 0;     // bytes of a piece's formatted lines
-  std::size_t together = 1;       // segments a worker recomputes at a time: 1, or 2 side by side
+  std::size_t together = 1;       // segments a worker recomputes at a time, side by side, at most
+  bool all_together = false;      // and only that many (or all that are left)
   bool bound = false;             // each thread is bound to a core of its own (host::Cores)
 
   static Plan for_steps(std::size_t N, const Settings& settings);

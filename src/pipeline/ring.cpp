@@ -19,6 +19,7 @@ Ring::Ring(const Plan& plan)
       piece_bytes_(plan.segment_slots * plan.pieces, kNotFormatted),
       max_pieces_(plan.pieces),
       together_(plan.together),
+      all_together_(plan.all_together),
       chain_next_(plan.segments - 1) {
   assert(plan.segment_slots >= 1 && plan.segments >= 1 && plan.chunk >= 1);
   assert(pieces_of(segments_ - 1) <= max_pieces_);
@@ -95,7 +96,14 @@ Ring::Work Ring::take_segment() {
   if (to_compute_ <= lowest_ || slots_[slot_of(to_compute_ - 1)].state != State::free) return {};
   const std::size_t k = to_compute_ - 1;
   std::size_t count = 1;
-  if (together_ > 1 && k > lowest_ && slots_[slot_of(k - 1)].state == State::free) count = 2;
+  // The next lower ones whose buffers are free too, none of them below the
+  // lowest, and no buffer taken twice.
+  const std::size_t most = std::min({together_, slots_.size(), k - lowest_ + 1});
+  while (count < most && slots_[slot_of(k - count)].state == State::free)
+    ++count;
+  // Where the plan has them recomputed all together, fewer wait for the rest:
+  // their buffers come free as the segments above them are written.
+  if (all_together_ && count < most) return {};
   to_compute_ -= count;
   for (std::size_t i = 0; i < count; ++i)
     slots_[slot_of(k - i)].state = State::computing;

@@ -19,8 +19,10 @@ struct Plan;
 //   free       its last piece is written (or the forward pass left nothing in
 //              it): a worker may recompute into it the segment S below;
 //   computing  a worker recomputes segment k's CX and DX into it (and, with
-//              the plan's together of 2, the next lower one beside it, when
-//              that one's buffer is free too);
+//              the plan's together above 1, up to together - 1 of the next
+//              lower ones beside it, as far as their buffers are free too;
+//              with its all_together, only once all their buffers are free,
+//              or those of all the segments left);
 //   ready      waiting for the chain;
 //   chain      the chain substitutes back over it;
 //   listed     its values, cut into pieces of the plan's chunk, are formatted
@@ -39,7 +41,9 @@ struct Plan;
 //   already, or c is the highest of the segments still to compute: its slot held
 //   segment c + S, which the chain listed, so it comes free (above), and from
 //   then on every worker that finds no piece takes c. Workers end only once the
-//   chain is done.
+//   chain is done. Where segments are recomputed all together, c waits for the
+//   buffers of the ones below it that go with it too; each of them holds a
+//   segment above c, all listed, so they come free as well.
 // - Every listed piece has a worker: listing wakes one, each worker that takes a
 //   piece wakes another while pieces are left, and none ends while one is left.
 // - The writer's next piece is formatted by the thread that took it (a worker,
@@ -143,6 +147,7 @@ class Ring {
   std::vector<std::size_t> piece_bytes_;  // a slot's pieces: bytes formatted, or kNotFormatted
   std::size_t max_pieces_;
   std::size_t together_;
+  bool all_together_;
   std::size_t chain_next_;      // the segment the chain needs next, unless chain_done_
   bool chain_done_ = false;     // the chain has listed the lowest segment
   std::size_t to_compute_ = 0;  // segments lowest_ .. to_compute_ - 1 wait for a worker
@@ -151,9 +156,9 @@ class Ring {
   std::size_t write_seq_ = 0, write_piece_ = 0;    // the next piece to write
   bool stopped_ = false;
 
-  // The highest segment still to compute (and the one below it, where the
-  // plan's together is 2 and its buffer is free too), taken, when its buffer is
-  // free; or none.
+  // The highest segment still to compute (and up to the plan's together - 1
+  // below it, as far as their buffers are free too), taken, when its buffer is
+  // free (and, where the plan has them all together, theirs too); or none.
   Work take_segment();
 
   std::size_t& bytes_of(std::size_t slot, std::size_t piece) {

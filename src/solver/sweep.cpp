@@ -1,5 +1,8 @@
 #include "solver/sweep.hpp"
 
+#include <algorithm>
+#include <array>
+
 namespace sweep::solver {
 
 Sweep begin(const Problem& p) {
@@ -35,6 +38,93 @@ Node first_node(const Sweep& s) {
   at.cx = s.g / (mx * s.g + nx * s.a2);
   at.dx = ((nx * s.A) * s.h) / s.g + (s.h * s.c3) * s.h;
   return at;
+}
+
+namespace {
+
+// Two doubles, a lane each: an SSE2 register, which the i686 build uses too
+// (-msse2 -mfpmath=sse). g++ and clang give each operator on it the IEEE
+// operation of each lane, and contract none of them (-ffp-contract=off).
+using Lanes = double __attribute__((vector_size(16)));
+
+Lanes both(double v) {
+  return Lanes{v, v};
+}
+
+// 2 V segments side by side, lane by lane, for their first n nodes: segment i
+// from at[i] into cx[i] and dx[i]; on exit at[i] is its node n - 1.
+template <std::size_t V>
+void sweep_lanes(const Sweep& s, std::span<Node, 2 * V> at, std::span<double* const, 2 * V> cx,
+                 std::span<double* const, 2 * V> dx, std::size_t n) {
+  Lanes px[V], qx[V], fx[V], c[V], d[V];
+  for (std::size_t v = 0; v < V; ++v) {
+    const Node& a = at[2 * v];
+    const Node& b = at[2 * v + 1];
+    px[v] = Lanes{a.px, b.px};
+    qx[v] = Lanes{a.qx, b.qx};
+    fx[v] = Lanes{a.fx, b.fx};
+    c[v] = Lanes{a.cx, b.cx};
+    d[v] = Lanes{a.dx, b.dx};
+  }
+  const Lanes k1 = both(s.k1), c1 = both(s.c1), k2 = both(s.k2), c2 = both(s.c2);
+  const Lanes k3 = both(s.k3), c3 = both(s.c3);
+  const Lanes length = both(s.length), steps = both(s.n), h = both(s.h), one = both(1);
+  for (std::size_t t = 1; t < n; ++t) {
+    for (std::size_t v = 0; v < V; ++v) {
+      // next_node, in its order of operations.
+      px[v] = px[v] * k1 + c1;
+      qx[v] = qx[v] * k2 + c2;
+      fx[v] = fx[v] * k3 + c3;
+      const Lanes mx = (px[v] * length) / steps;
+      const Lanes nx = (one - px[v] * h) + (qx[v] * h) * h;
+      const Lanes dx_next = (fx[v] * h) * h - (nx * c[v]) * d[v];
+      c[v] = one / (mx - nx * c[v]);
+      d[v] = dx_next;
+      for (std::size_t lane = 0; lane < 2; ++lane) {
+        cx[2 * v + lane][t] = c[v][lane];
+        dx[2 * v + lane][t] = d[v][lane];
+      }
+    }
+  }
+  for (std::size_t v = 0; v < V; ++v)
+    for (std::size_t lane = 0; lane < 2; ++lane)
+      at[2 * v + lane] = {px[v][lane], qx[v][lane], fx[v][lane], c[v][lane], d[v][lane]};
+}
+
+}  // namespace
+
+void sweep_segments(const Sweep& s, std::span<const Node> first,
+                    std::span<const std::span<double>> cx, std::span<const std::span<double>> dx) {
+  const std::size_t count = first.size();
+  assert(count >= 1 && count <= kSideBySide && cx.size() == count && dx.size() == count);
+  if (count == 1) {
+    sweep_segment(s, first[0], cx[0], dx[0]);
+    return;
+  }
+  // The lanes run as far as the shortest; the others go on alone from there.
+  // Three take four lanes, the last segment in two of them.
+  std::size_t common = cx[0].size();
+  std::array<Node, kSideBySide> at{};
+  std::array<double*, kSideBySide> c{}, d{};
+  for (std::size_t i = 0; i < kSideBySide; ++i) {
+    const std::size_t from = i < count ? i : count - 1;
+    assert(!cx[from].empty() && dx[from].size() == cx[from].size());
+    common = std::min(common, cx[from].size());
+    at[i] = first[from];
+    c[i] = cx[from].data();
+    d[i] = dx[from].data();
+    c[i][0] = at[i].cx;
+    d[i][0] = at[i].dx;
+  }
+  if (count == 2) {
+    sweep_lanes<1>(s, std::span(at).first<2>(), std::span(c).first<2>(), std::span(d).first<2>(),
+                   common);
+  } else {
+    sweep_lanes<2>(s, std::span(at), std::span(c), std::span(d), common);
+  }
+  for (std::size_t i = 0; i < count; ++i)
+    if (cx[i].size() > common)
+      sweep_segment(s, at[i], cx[i].subspan(common - 1), dx[i].subspan(common - 1));
 }
 
 double back_substitute_in_place(const Sweep& s, std::size_t first, std::span<const double> cx,

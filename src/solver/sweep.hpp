@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -97,32 +99,18 @@ inline Node sweep_segment(const Sweep& s, const Node& first, std::span<double> c
   return at;
 }
 
-// Two segments forward at once, each as sweep_segment gives it: the two chains
-// are independent, so the processor runs the divisions of one beside those of
-// the other, and two take little more time than one. Each value has the bits
-// sweep_segment gives it.
-inline void sweep_two_segments(const Sweep& s, const Node& first_a, std::span<double> cx_a,
-                               std::span<double> dx_a, const Node& first_b, std::span<double> cx_b,
-                               std::span<double> dx_b) {
-  assert(!cx_a.empty() && dx_a.size() == cx_a.size() && !cx_b.empty() &&
-         dx_b.size() == cx_b.size());
-  const std::size_t both = cx_a.size() < cx_b.size() ? cx_a.size() : cx_b.size();
-  Node a = first_a, b = first_b;
-  cx_a[0] = a.cx;
-  dx_a[0] = a.dx;
-  cx_b[0] = b.cx;
-  dx_b[0] = b.dx;
-  for (std::size_t t = 1; t < both; ++t) {
-    a = next_node(s, a);
-    b = next_node(s, b);
-    cx_a[t] = a.cx;
-    dx_a[t] = a.dx;
-    cx_b[t] = b.cx;
-    dx_b[t] = b.dx;
-  }
-  if (cx_a.size() > both) sweep_segment(s, a, cx_a.subspan(both - 1), dx_a.subspan(both - 1));
-  if (cx_b.size() > both) sweep_segment(s, b, cx_b.subspan(both - 1), dx_b.subspan(both - 1));
-}
+// The most segments sweep_segments takes at once.
+inline constexpr std::size_t kSideBySide = 4;
+
+// Up to kSideBySide segments forward at once, each as sweep_segment gives it:
+// segment i from first[i] into cx[i] and dx[i] (of one size, 1 or more; the
+// sizes of the segments may differ). The chains are independent, so they run in
+// the two lanes of SSE2's registers, two registers side by side, and four take
+// little more time than one (a quarter of it each, where two took half). Each
+// value has the bits sweep_segment gives it: a lane does the same operations on
+// the same operands, correctly rounded alike.
+void sweep_segments(const Sweep& s, std::span<const Node> first,
+                    std::span<const std::span<double>> cx, std::span<const std::span<double>> dx);
 
 // The forward pass: on entry checkpoints has room for segment_count(N, B)
 // nodes, and buffer(k) gives the cx, dx spans (B entries or more) that segment k
@@ -192,18 +180,19 @@ constexpr bool segment_offers(std::size_t N, std::size_t B, std::size_t k) {
 // A whole solve on one thread: the forward pass, then from the right end each
 // segment recomputed from its checkpoint (but the last, which the forward pass
 // leaves in cx, dx) and substituted back over. On entry p.N >= 1, checkpoints
-// has room for segment_count(N, B) nodes and cx, dx for min(B, N) entries, or
-// for twice as many: then the segments are recomputed two at a time, the
-// higher into the first half. Offers Y[N-1] down to Y[3] to offer(double),
-// each as soon as it is computed. After each segment of either pass,
-// step(done, 2 N) says how many of the 2 N node steps of the two passes are
-// done; when it returns false the solve stops.
+// has room for segment_count(N, B) nodes and cx, dx for m min(B, N) entries,
+// m >= 1: then the segments are recomputed up to min(m, kSideBySide) at a
+// time, side by side, the highest into the first part. Offers Y[N-1] down to
+// Y[3] to offer(double), each as soon as it is computed. After each segment of
+// either pass, step(done, 2 N) says how many of the 2 N node steps of the two
+// passes are done; when it returns false the solve stops.
 template <class Offer, class Step>
 void solve(const Problem& p, std::size_t B, std::span<Node> checkpoints, std::span<double> cx,
            std::span<double> dx, Offer&& offer, Step&& step) {
   const Sweep s = begin(p);
   const std::size_t K = segment_count(s.N, B), room = B < s.N ? B : s.N;
-  const bool pairs = cx.size() >= 2 * room && dx.size() >= 2 * room;
+  const std::size_t parts = std::min({cx.size() / room, dx.size() / room, kSideBySide});
+  assert(parts >= 1);
   const std::uint64_t total = 2 * std::uint64_t{s.N};
   bool going = true;
   forward_pass(
@@ -215,27 +204,34 @@ void solve(const Problem& p, std::size_t B, std::span<Node> checkpoints, std::sp
         if (going) going = step(std::uint64_t{k * B + segment_size(s.N, B, k)}, total);
       });
   double next = s.right;
-  // Segment k is in the buffer's half `half` (the forward pass left the last in the first).
-  const auto substitute = [&](std::size_t k, std::size_t half) {
+  // Segment k is in the buffers' part `part` (the forward pass left the last in the first).
+  const auto substitute = [&](std::size_t k, std::size_t part) {
     const std::size_t size = segment_size(s.N, B, k);
-    next = back_substitute_segment(s, k * B, cx.subspan(half * room, size),
-                                   dx.subspan(half * room, size), next, offer);
+    next = back_substitute_segment(s, k * B, cx.subspan(part * room, size),
+                                   dx.subspan(part * room, size), next, offer);
     going = step(total - k * B, total);
   };
+  std::array<Node, kSideBySide> firsts{};
+  std::array<std::span<double>, kSideBySide> cxs, dxs;
   for (std::size_t k = K; going && k-- > 0;) {
     if (!segment_offers(s.N, B, k)) continue;
     if (k + 1 == K) {
       substitute(k, 0);
-    } else if (pairs && k > 0 && segment_offers(s.N, B, k - 1)) {
-      sweep_two_segments(s, checkpoints[k], cx.first(B), dx.first(B), checkpoints[k - 1],
-                         cx.subspan(room, B), dx.subspan(room, B));
-      substitute(k, 0);
-      if (going) substitute(--k, 1);
-    } else {
-      const std::size_t size = segment_size(s.N, B, k);
-      sweep_segment(s, checkpoints[k], cx.first(size), dx.first(size));
-      substitute(k, 0);
+      continue;
     }
+    // Segments k, k - 1, ... that give values, as many as there are parts.
+    std::size_t count = 0;
+    for (; count < parts && count <= k && segment_offers(s.N, B, k - count); ++count) {
+      const std::size_t size = segment_size(s.N, B, k - count);
+      firsts[count] = checkpoints[k - count];
+      cxs[count] = cx.subspan(count * room, size);
+      dxs[count] = dx.subspan(count * room, size);
+    }
+    sweep_segments(s, std::span(firsts).first(count), std::span(cxs).first(count),
+                   std::span(dxs).first(count));
+    for (std::size_t part = 0; going && part < count; ++part)
+      substitute(k - part, part);
+    k -= count - 1;
   }
 }
 
