@@ -39,6 +39,16 @@ Plan plan_of(std::size_t N, std::size_t segment, std::size_t chunk, std::size_t 
   return plan;
 }
 
+// A worker takes the next piece and formats it, and the writer writes it.
+void format_and_write_a_piece(Ring& ring) {
+  const Work piece = ring.take_work();
+  ASSERT_EQ(piece.kind, Work::piece);
+  ring.formatted(piece, 1);
+  std::array<Ring::Written, 1> into{};
+  ASSERT_EQ(ring.writable(into), 1u);
+  ring.written(1);
+}
+
 // The ring of 10 steps in segments of 2 (segments 0 .. 4, node 2 in segment 1,
 // the lowest that gives a value), pieces of one value, two buffers.
 TEST(Ring, HandsOutEachStepInTurn) {
@@ -94,14 +104,8 @@ TEST(Ring, TheChainTakesTheSegmentItWaitsForWhenNoWorkerHasIt) {
   }
   ASSERT_EQ(ring.chain_turn(), Turn::wait);  // for segment 1, whose buffer holds 4
   EXPECT_EQ(ring.take_awaited_segment().kind, Work::none);
-  for (int i = 0; i < 3; ++i) {  // a worker formats piece i, the writer writes it
-    const Work piece = ring.take_work();
-    ASSERT_EQ(piece.kind, Work::piece);
-    ring.formatted(piece, 1);
-    std::array<Ring::Written, 1> into{};
-    ASSERT_EQ(ring.writable(into), 1u);
-    ring.written(1);
-  }
+  for (int i = 0; i < 3; ++i)
+    format_and_write_a_piece(ring);
   const Work taken = ring.take_awaited_segment();
   ASSERT_EQ(taken.kind, Work::segment);
   EXPECT_EQ(taken.k, 1u);
@@ -123,12 +127,7 @@ TEST(Ring, AllTogetherTakesTheSegmentsOnlyAsManyAtATime) {
   const auto list_and_write = [&](std::size_t k) {
     ASSERT_EQ(ring.take_for_chain(), k);
     ring.list();
-    const Work piece = ring.take_work();
-    ASSERT_EQ(piece.kind, Work::piece);
-    ring.formatted(piece, 1);
-    std::array<Ring::Written, 1> into{};
-    ASSERT_EQ(ring.writable(into), 1u);
-    ring.written(1);
+    format_and_write_a_piece(ring);
   };
   for (std::size_t k = 9; k >= 7; --k) {
     list_and_write(k);  // the buffers of 4, 3 and 2 come free
