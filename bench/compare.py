@@ -142,7 +142,10 @@ def timed(program, stdin_bytes, out_path, runs):
 
 def figures(args):
     sweep = os.path.join(args.build, "sweep")
-    print(f"On {cores()} cores (the program uses up to {min(cores() - 1, 16)} workers).")
+    # As the program takes them: one fewer than the cores up to four, two fewer
+    # (each thread bound to a core) from five on, at most 16.
+    n = cores()
+    print(f"On {n} cores (the program uses up to {min(n - (2 if n >= 5 else 1), 16)} workers).")
     with tempfile.TemporaryDirectory(dir=args.tmp) as tmp:
         out = os.path.join(tmp, "sweep.out")
         run_once(sweep, listed_input(10**7), out)  # the first run is not counted
@@ -188,7 +191,7 @@ def threads_table(args):
         out = os.path.join(tmp, "threads.out")
         reference = os.path.join(tmp, "alone.out")
         alone = None
-        for workers in [0, 1, 2, 3, 4, 6, 8, 10, 12, 14, 16]:
+        for workers in [0, 1, 2, 3, 4, 6, 8, 10, 12, 13, 14, 16]:
             if workers > cores():
                 break
             command = [program, str(workers)]
