@@ -375,11 +375,11 @@ TEST(Ring, EveryOrderOfThePartiesWritesEveryPieceOnce) {
       {200, 9, 2, 40, 2},
       {100, 7, 3, 5, 2, 2},
       {100, 7, 3, 8, 3, 4},
-      {100, 7, 3, 3, 2, 4},           // fewer buffers than go together
-      {100, 7, 3, 8, 1, 4, true},     // the lone worker's four at a time
-      {100, 7, 3, 3, 1, 4, true},     // all three buffers at a time
-      {100, 7, 3, 6, 2, 4, true},     // 14 segments: the last ones fewer than four
-      {30, 2, 1, 9, 1, 4, true},      // the lowest, 1, among the last ones
+      {100, 7, 3, 3, 2, 4},        // fewer buffers than go together
+      {100, 7, 3, 8, 1, 4, true},  // the lone worker's four at a time
+      {100, 7, 3, 3, 1, 4, true},  // all three buffers at a time
+      {100, 7, 3, 6, 2, 4, true},  // 14 segments: the last ones fewer than four
+      {30, 2, 1, 9, 1, 4, true},   // the lowest, 1, among the last ones
       {1000, 10, 4, 12, 3, 4, true},
   };
   for (const auto& l : layouts) {

@@ -275,8 +275,8 @@ TEST(BoundedSolver, SegmentsSideBySideAreEachWhatItIsAlone) {
         Values alone_cx(cx[i].size()), alone_dx(dx[i].size());
         sweep_segment(s, firsts[i], alone_cx, alone_dx);
         ASSERT_TRUE(same_bits(cx[i], alone_cx) && same_bits(dx[i], alone_dx))
-            << "problem " << (&base - kProblems) << ", " << count << " side by side, the "
-            << i << "-th, segment " << c.k[i];
+            << "problem " << (&base - kProblems) << ", " << count << " side by side, the " << i
+            << "-th, segment " << c.k[i];
       }
     }
   }

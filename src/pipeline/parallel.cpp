@@ -216,7 +216,8 @@ void Parallel::work() {
 // Recomputes the segments the ring handed out into their buffers: segment k
 // and the count - 1 below it, side by side.
 void Parallel::recompute(const Ring::Work& segment) const {
-  assert(segment.count >= 1 && segment.count <= solver::kSideBySide && segment.count <= segment.k + 1);
+  assert(segment.count >= 1 && segment.count <= solver::kSideBySide &&
+         segment.count <= segment.k + 1);
   const std::size_t B = plan_.segment;
   std::array<solver::Node, solver::kSideBySide> firsts{};
   std::array<std::span<double>, solver::kSideBySide> cxs, dxs;

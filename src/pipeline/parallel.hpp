@@ -83,8 +83,8 @@ class Parallel {
   int exponent_digits_;
   solver::Sweep sweep_{};
   double x1_ = 0, xn_ = 0;
-  host::Cores cores_;           // where the plan binds: the cores, from start() on
-  unsigned first_core_ = 0;     // and the index of the chain's among them
+  host::Cores cores_;        // where the plan binds: the cores, from start() on
+  unsigned first_core_ = 0;  // and the index of the chain's among them
 
   Lock lock_;
   // Only the workers look before they sleep: the chain and the writer wait
