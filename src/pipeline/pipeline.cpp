@@ -38,8 +38,8 @@ std::size_t workers_for(std::size_t N, const Settings& settings) {
 namespace {
 
 // Up to this many workers the chain waits for recomputed segments
-// (bench/compare.py --cores, 1 to 4 cores); with more, it rarely does, and two
-// segments at a time would only make it wait longer for the first of them.
+// (bench/compare.py --cores, 1 to 4 cores); with more, it rarely does, and
+// several segments at a time would only make it wait longer for the first.
 constexpr std::size_t kMostWorkersTogether = 4;
 
 // Values a piece where the workers are more.

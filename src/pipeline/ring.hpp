@@ -98,7 +98,7 @@ class Ring {
   Work take_work();
   // The next piece to format, taken, or none: for the chain while it waits.
   Work take_piece();
-  // The segment the chain waits for (and the next lower one beside it, as
+  // The segment the chain waits for (and those below it that go with it, as
   // take_work would give them), taken, when no worker has taken it yet and its
   // buffer is free; or none. For the chain while it waits: rather than wait for
   // a worker to come free, it recomputes the segment itself.
