@@ -34,6 +34,20 @@ shows() {
   exit 1
 }
 
+# Types the keys once wine's console takes the terminal's input raw, which it
+# may begin only after the first prompt shows: typed before, they pass the
+# terminal's own line editing first, and the console then takes the Enter key
+# for a line feed, no Enter at all.
+types() {
+  local pty
+  for _ in $(seq 300); do
+    pty=$(readlink "/proc/$(pgrep -o -P "$session")/fd/0" 2>/dev/null) &&
+      stty -F "$pty" 2>/dev/null | grep -q -e '-icanon' && break
+    sleep 0.1
+  done
+  printf '%b' "$1" >&3
+}
+
 # The program waits for a key at the pause, and one key ends it with the status given.
 key_ends_it() {
   sleep 0.3
@@ -61,7 +75,7 @@ key_ends_it() {
 
 start "wine '$program'"
 shows 'Введите число узлов:'
-printf '6 0 6 0 1 0 0 0 1 1 1\r' >&3
+types '6 0 6 0 1 0 0 0 1 1 1\r'
 shows 'Значения y, удовлетворяющие условию:'
 shows '0.75'
 key_ends_it 0
@@ -78,10 +92,10 @@ windows_program=$(wine winepath -w "$program" 2>/dev/null)
 start "wine cmd /c chcp 437 \\& '$windows_program'"
 shows 'Active code page: 437'
 shows 'Введите число узлов:'
-printf '6 0 шесть 9 9\r' >&3
+types '6 0 шесть 9 9\r'
 shows 'sweep: правая граница отрезка: «шесть» — не число'
 shows 'Введите ещё раз правую границу отрезка:'
-printf '6 0 1 0 0 0 1 1 1\r' >&3
+types '6 0 1 0 0 0 1 1 1\r'
 shows 'Значения y, удовлетворяющие условию:'
 shows '0.75'
 key_ends_it 0
