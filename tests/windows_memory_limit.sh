@@ -8,7 +8,7 @@
 # a message of the C++ runtime), a crash, or anything else.
 #
 # The limit is set on the running process (prlimit) once it waits for its
-# input: wine reserves most of the 4 GiB of a 32-bit process while it starts,
+# input, its first prompt shown: wine reserves most of the 4 GiB of a 32-bit process while it starts,
 # and gives the reservation back before the program runs, so a limit set
 # before the start only lets wine fail to start.
 #
@@ -60,10 +60,13 @@ limited_run() {
   local pid=$!
   exec 4>"$work/input"
   # The process is wine's loader, which becomes the program: it holds the
-  # size of the program's start once that size stops changing.
+  # size of the program's start once the program has shown its first prompt
+  # and that size stops changing. (Wine's own start may pause for longer than
+  # a look on a loaded machine: a limit set then stopped wine, with no word.)
   local size=0 previous=-1
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     sleep 0.1
+    [[ -s $work/out ]] || continue
     size=$(awk '/^VmSize:/ { print $2 }' "/proc/$pid/status" 2>/dev/null) || size=0
     ((size > 0 && size == previous)) && break
     previous=$size
