@@ -8,9 +8,9 @@
 # a message of the C++ runtime), a crash, or anything else.
 #
 # The limit is set on the running process (prlimit) once it waits for its
-# input, its first prompt shown: wine reserves most of the 4 GiB of a 32-bit process while it starts,
-# and gives the reservation back before the program runs, so a limit set
-# before the start only lets wine fail to start.
+# input, its first prompt shown: wine reserves most of the 4 GiB of a 32-bit
+# process while it starts, and gives the reservation back before the program
+# runs, so a limit set before the start only lets wine fail to start.
 #
 # Wine itself fails under the limit too, in its own code: when one of its
 # threads ends, glibc there cannot load what it needs and says
