@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Times whole runs of sweep against sweep_baseline (its listing written by
+"""Times whole runs of progonka against sweep_baseline (its listing written by
 std::cout) side by side, with every value listed and the output to a file, and
 prints the ratio and the peak memory of each. Where sweep_bench was built, also
 the formatting and per-node figures from it.
@@ -66,7 +66,7 @@ def run_once(program, stdin_bytes, out_path):
 
 
 def whole_runs(args):
-    programs = {"sweep": os.path.join(args.build, "sweep")}
+    programs = {"progonka": os.path.join(args.build, "progonka")}
     if not args.program_only:
         programs["baseline"] = os.path.join(args.build, "bench", "sweep_baseline")
     stdin_bytes = f"{args.n} -1e9 1e9 1 1 0 0.1 0 0 0 1\n".encode()
@@ -83,10 +83,10 @@ def whole_runs(args):
                     times[name].append(elapsed)
                     peaks[name] = max(peaks[name], peak)
         # The dialogue and the header take six lines (the first prompt shares one).
-        lines = sum(1 for _ in open(outputs["sweep"], "rb")) - 6
+        lines = sum(1 for _ in open(outputs["progonka"], "rb")) - 6
         same = None
         if "baseline" in outputs:
-            same = subprocess.run(["cmp", "-s", outputs["sweep"], outputs["baseline"]]).returncode == 0
+            same = subprocess.run(["cmp", "-s", outputs["progonka"], outputs["baseline"]]).returncode == 0
 
     bound = 32 * 2**20
     print(f"Whole runs at N = {args.n:,}, {lines:,} values listed, output to a file, "
@@ -95,15 +95,15 @@ def whole_runs(args):
         runs = " ".join(f"{t:.2f}" for t in times[name])
         print(f"  {name:9} {statistics.median(times[name]):7.2f} s  (runs: {runs})  "
               f"peak RSS {peaks[name] / 2**20:8.1f} MiB")
-    print(f"  bound {bound / 2**20:.0f} MiB at every N; sweep within it: "
-          f"{peaks['sweep'] <= bound}")
+    print(f"  bound {bound / 2**20:.0f} MiB at every N; progonka within it: "
+          f"{peaks['progonka'] <= bound}")
     if not os.access(GNU_TIME, os.X_OK):
         print(f"  ({GNU_TIME} not found: the peaks include this interpreter's own pages)")
     if same is not None:
-        ratio = statistics.median(times["sweep"]) / statistics.median(times["baseline"])
-        print(f"  ratio sweep / baseline: {ratio:.3f}; outputs identical: {same}")
+        ratio = statistics.median(times["progonka"]) / statistics.median(times["baseline"])
+        print(f"  ratio progonka / baseline: {ratio:.3f}; outputs identical: {same}")
         if not same:
-            sys.exit("the outputs of sweep and the baseline differ")
+            sys.exit("the outputs of progonka and the baseline differ")
 
 
 def cores():
@@ -141,18 +141,18 @@ def timed(program, stdin_bytes, out_path, runs):
 
 
 def figures(args):
-    sweep = os.path.join(args.build, "sweep")
+    progonka = os.path.join(args.build, "progonka")
     # As the program takes them: one fewer than the cores up to four, two fewer
     # (each thread bound to a core) from five on, at most 16.
     n = cores()
     print(f"On {n} cores (the program uses up to {min(n - (2 if n >= 5 else 1), 16)} workers).")
     with tempfile.TemporaryDirectory(dir=args.tmp) as tmp:
-        out = os.path.join(tmp, "sweep.out")
-        run_once(sweep, listed_input(10**7), out)  # the first run is not counted
+        out = os.path.join(tmp, "progonka.out")
+        run_once(progonka, listed_input(10**7), out)  # the first run is not counted
         floor = floor_seconds(args, 10**7, args.runs)
-        t, peak = timed(sweep, listed_input(10**7), out, args.runs)
+        t, peak = timed(progonka, listed_input(10**7), out, args.runs)
         print(f"N = 10^7, 9,999,997 values listed to a file, medians of {args.runs}:")
-        print(f"  floor {floor:.3f} s, sweep {t:.3f} s: ratio {t / floor:.2f} (target <= 1.5); "
+        print(f"  floor {floor:.3f} s, progonka {t:.3f} s: ratio {t / floor:.2f} (target <= 1.5); "
               f"peak RSS {peak / 2**20:.1f} MiB")
         if args.old:
             old_out = os.path.join(tmp, "old.out")
@@ -160,12 +160,12 @@ def figures(args):
             t_old, peak_old = timed(args.old, listed_input(10**7), old_out, args.runs)
             same = subprocess.run(["cmp", "-s", out, old_out]).returncode == 0
             print(f"  {args.old}: {t_old:.3f} s, peak RSS {peak_old / 2**20:.1f} MiB; "
-                  f"sweep / it: {t / t_old:.2f}; outputs identical: {same}")
+                  f"progonka / it: {t / t_old:.2f}; outputs identical: {same}")
             if not same:
                 sys.exit("the outputs differ")
 
-    small, peak_small = timed(sweep, listed_input(10**7), os.devnull, args.runs)
-    large, peak_large = timed(sweep, listed_input(2 * 10**9), os.devnull, 1)
+    small, peak_small = timed(progonka, listed_input(10**7), os.devnull, args.runs)
+    large, peak_large = timed(progonka, listed_input(2 * 10**9), os.devnull, 1)
     ratio = (large / (2 * 10**9)) / (small / 10**7)
     print("Listed to /dev/null:")
     print(f"  N = 10^7: {small:.3f} s, {small / 10**7 * 1e9:.1f} ns a node, peak RSS "
@@ -174,10 +174,10 @@ def figures(args):
           f"{peak_large / 2**20:.1f} MiB; ratio of ns a node: {ratio:.2f} (target <= 1.2)")
 
     largest = b"2147483647 0 1 1 1 0 0.1 0 0 0 1\n"
-    t, peak = timed(sweep, largest, os.devnull, 1)
+    t, peak = timed(progonka, largest, os.devnull, 1)
     floor = floor_seconds(args, 2147483647, 1)
     print(f"N = 2147483647, input {largest.decode().strip()!r}, to /dev/null:")
-    print(f"  floor {floor:.1f} s, sweep {t:.1f} s: ratio {t / floor:.2f} (target <= 1.3); "
+    print(f"  floor {floor:.1f} s, progonka {t:.1f} s: ratio {t / floor:.2f} (target <= 1.3); "
           f"peak RSS {peak / 2**20:.1f} MiB (target <= 32)")
 
 
@@ -214,11 +214,11 @@ LARGE = (b"2147483647 -10 10 1 1 0 0 0 0 1 1\n", 4, 1.2)  # input, cores, goal
 def paired(args, pin, stdin_bytes, out_path, n, runs):
     """Medians of the program's time, the floor's and their ratio over `runs`
     alternating pairs on the cores of pin, and the program's largest peak."""
-    sweep = os.path.join(args.build, "sweep")
-    run_once([*pin, sweep], stdin_bytes, out_path)  # not counted
+    progonka = os.path.join(args.build, "progonka")
+    run_once([*pin, progonka], stdin_bytes, out_path)  # not counted
     times, floors, ratios, peak = [], [], [], 0
     for _ in range(runs):
-        t, rss = run_once([*pin, sweep], stdin_bytes, out_path)
+        t, rss = run_once([*pin, progonka], stdin_bytes, out_path)
         f = floor_seconds(args, n, 1, pin)
         times.append(t)
         floors.append(f)
@@ -293,7 +293,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--tmp", default=None, help="where the outputs go (default: $TMPDIR)")
     parser.add_argument("--program-only", action="store_true",
-                        help="only sweep, no baseline and no benchmarks (for a very large N)")
+                        help="only progonka, no baseline and no benchmarks (for a very large N)")
     parser.add_argument("--no-benchmarks", action="store_true", help="whole runs only")
     parser.add_argument("--figures", action="store_true",
                         help="whole runs against the sequential floor, up to N = 2147483647")

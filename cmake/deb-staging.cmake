@@ -12,9 +12,9 @@ foreach(manual IN LISTS manuals)
   execute_process(COMMAND ${GZIP} -9nf ${manual} COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
 
-file(COPY_FILE ${CPACK_SWEEP_CHANGELOG} ${root}/share/doc/sweep/changelog)
-execute_process(COMMAND ${GZIP} -9nf ${root}/share/doc/sweep/changelog COMMAND_ERROR_IS_FATAL ANY)
-file(GLOB documents LIST_DIRECTORIES false ${root}/share/doc/sweep/*)
+file(COPY_FILE ${CPACK_SWEEP_CHANGELOG} ${root}/share/doc/progonka/changelog)
+execute_process(COMMAND ${GZIP} -9nf ${root}/share/doc/progonka/changelog COMMAND_ERROR_IS_FATAL ANY)
+file(GLOB documents LIST_DIRECTORIES false ${root}/share/doc/progonka/*)
 foreach(document IN LISTS documents)
   file(SIZE ${document} size)
   if(size GREATER 4096 AND NOT document MATCHES "/copyright$|\\.gz$")
@@ -24,7 +24,7 @@ endforeach()
 
 # Lintian's notes that are known not to apply, each with its reason.
 file(MAKE_DIRECTORY ${root}/share/lintian/overrides)
-file(COPY_FILE ${CPACK_SWEEP_LINTIAN_OVERRIDES} ${root}/share/lintian/overrides/sweep)
+file(COPY_FILE ${CPACK_SWEEP_LINTIAN_OVERRIDES} ${root}/share/lintian/overrides/progonka)
 
 execute_process(COMMAND ${CPACK_SWEEP_STRIP} --remove-section=.comment --remove-section=.note
-                        ${root}/bin/sweep COMMAND_ERROR_IS_FATAL ANY)
+                        ${root}/bin/progonka COMMAND_ERROR_IS_FATAL ANY)

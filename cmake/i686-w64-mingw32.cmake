@@ -14,7 +14,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The arithmetic's flags for 32-bit x86 are the sweep_options target's (CMakeLists.txt).
-# The C++ runtime linked in: sweep.exe runs on its own.
+# The C++ runtime linked in: progonka.exe runs on its own.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 find_program(WINE wine REQUIRED)

@@ -15,7 +15,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 program=$1
-english=doc/sweep.1 russian=doc/ru/sweep.1 windows=doc/ru/windows.1
+english=doc/progonka.1 russian=doc/ru/progonka.1 windows=doc/ru/windows.1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -132,7 +132,7 @@ elif [[ -s $work/warnings ]]; then
   fail "groff warns on the guide:"
   head -20 "$work/warnings"
 elif narrow "the guide" "$work/guide.txt" && grep -q 'Vista' "$work/guide.txt" &&
-  grep -q 'sweep.exe < задача.txt > ответ.txt' "$work/guide.txt"; then
+  grep -q 'progonka.exe < задача.txt > ответ.txt' "$work/guide.txt"; then
   echo "ok: the guide renders without a warning, within 80 columns, with its Windows section"
 else
   fail "the guide lacks its Windows section"
@@ -145,14 +145,14 @@ awk '
   /^\.EX/ { ex = 1; next }
   /^\.EE/ { ex = 0; if (c != "") print c "\t" out; c = ""; next }
   ex && /^\$ / { if (c != "") print c "\t" out; c = ""; out = ""
-                 if ($0 ~ /^\$ \\fBecho .*\| sweep/) { c = $0; gsub(/^\$ |\\f[BR]/, "", c) }; next }
+                 if ($0 ~ /^\$ \\fBecho .*\| progonka/) { c = $0; gsub(/^\$ |\\f[BR]/, "", c) }; next }
   ex && c != "" { l = $0; gsub(/\\-/, "-", l); gsub(/\\\(em/, "—", l); out = out " " l }
 ' "$russian" >"$work/examples"
 examples=0
 while IFS=$'\t' read -r command shown; do
   examples=$((examples + 1))
   # Under a Windows-1251 locale the program writes the Windows-1251 texts.
-  got=$(LC_ALL=ru_RU.CP1251 bash -c "${command//sweep/\"\$0\"}" "$program" </dev/null |
+  got=$(LC_ALL=ru_RU.CP1251 bash -c "${command//progonka/\"\$0\"}" "$program" </dev/null |
     iconv -f CP1251 -t UTF-8 | flat)
   if [[ $got != "$(flat <<<"$shown")" ]]; then
     fail "the page shows after '$command': $(flat <<<"$shown")"

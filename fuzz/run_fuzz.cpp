@@ -65,7 +65,7 @@ std::string name(std::size_t k) {
 
 Outcome stop_at(Outcome o, std::size_t k, std::string_view fault) {
   o.failed = k;
-  o.prefix = cp1251("sweep: ") + name(k) + cp1251(": «");
+  o.prefix = cp1251("progonka: ") + name(k) + cp1251(": «");
   o.fault = cp1251(std::string("» — ") + std::string(fault));
   return o;
 }
@@ -77,7 +77,7 @@ Outcome expected(std::string_view input) {
   for (std::size_t k = 0; k < 11; ++k) {
     if (k == tokens.size()) {
       o.failed = k;
-      o.prefix = cp1251("sweep: ввод закончился, не введено значение: ") + name(k) + "\n";
+      o.prefix = cp1251("progonka: ввод закончился, не введено значение: ") + name(k) + "\n";
       o.last_end = input.size();
       return o;
     }

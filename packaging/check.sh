@@ -5,7 +5,7 @@
 #   the worked example through a pipe, the documents compressed as Debian wants
 #   them, the manual pages in both languages as man finds and renders them;
 # - the tree `cmake --install` makes from the Linux build, run the same way;
-# - the Windows zip: its entries, the header and the run of the unpacked sweep.exe
+# - the Windows zip: its entries, the header and the run of the unpacked progonka.exe
 #   under wine;
 # - the Russian manual page and the user's guide against what the program writes.
 #   packaging/check.sh [LINUX_BUILD [WINDOWS_BUILD]]   (default build/default, build/windows)
@@ -17,9 +17,9 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 linux_build=${1:-build/default}
 windows_build=${2:-build/windows}
-version=$(sed -n 's/^project(sweep VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(sed -n 's/^project(progonka VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 deb=$linux_build/sweep_${version}_amd64.deb
-zip=$windows_build/sweep-$version-win32.zip
+zip=$windows_build/progonka-$version-win32.zip
 guide=Руководство.txt
 export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$PWD/$windows_build/wineprefix}
 work=$(mktemp -d)
@@ -87,9 +87,9 @@ renders() {
 }
 # Both languages of the page, as a package or the installed tree holds them.
 renders_both() {
-  renders "$1 English page" C "$2/man1/sweep.1$3" 'EXIT STATUS'
-  renders "$1 English page" C.UTF-8 "$2/man1/sweep.1$3" 'EXIT STATUS'
-  renders "$1 Russian page" ru_RU.UTF-8 "$2/ru/man1/sweep.1$3" 'КОД ВЫХОДА'
+  renders "$1 English page" C "$2/man1/progonka.1$3" 'EXIT STATUS'
+  renders "$1 English page" C.UTF-8 "$2/man1/progonka.1$3" 'EXIT STATUS'
+  renders "$1 Russian page" ru_RU.UTF-8 "$2/ru/man1/progonka.1$3" 'КОД ВЫХОДА'
 }
 
 # stripped NAME NM FILE: the program carries no symbol table.
@@ -165,9 +165,9 @@ if [[ ! -f $deb ]]; then
   fail "no $deb: run cmake --workflow --preset package-linux"
 else
   dpkg-deb -c "$deb" | awk '{print $6}' >"$work/deb.list"
-  for path in ./usr/bin/sweep ./usr/share/man/man1/sweep.1.gz ./usr/share/man/ru/man1/sweep.1.gz \
-    ./usr/share/doc/sweep/copyright ./usr/share/doc/sweep/changelog.gz \
-    ./usr/share/doc/sweep/README.md.gz; do
+  for path in ./usr/bin/progonka ./usr/share/man/man1/progonka.1.gz ./usr/share/man/ru/man1/progonka.1.gz \
+    ./usr/share/doc/progonka/copyright ./usr/share/doc/progonka/changelog.gz \
+    ./usr/share/doc/progonka/README.md.gz; do
     grep -qxF "$path" "$work/deb.list" || fail "the package does not hold $path"
   done
   ok "the package holds the program, both manual pages, copyright, changelog and README"
@@ -178,7 +178,7 @@ else
     ok "the package holds no Windows guide"
   fi
 
-  declare -A field=([Package]=sweep [Version]=$version [Architecture]=amd64 [Section]=math)
+  declare -A field=([Package]=progonka [Version]=$version [Architecture]=amd64 [Section]=math)
   for name in "${!field[@]}"; do
     value=$(dpkg-deb -f "$deb" "$name")
     [[ $value == "${field[$name]}" ]] || fail "$name is '$value', not '${field[$name]}'"
@@ -209,7 +209,7 @@ else
     done
   done
   dpkg-deb -x "$deb" "$work/deb"
-  program=$work/deb/usr/bin/sweep
+  program=$work/deb/usr/bin/progonka
   # What the linker flags leave in the program itself, whatever wrote the link command.
   readelf -lW "$program" >"$work/segments"
   readelf -dW "$program" >"$work/dynamic-section"
@@ -232,27 +232,27 @@ else
     ok "the packaged program calls __stack_chk_fail; fortified (_chk) libc calls: $(grep -v __stack_chk_fail "$work/dynamic" | grep -c '_chk@')"
   fi
   for page in man1 ru/man1; do
-    gzipped "the packaged $page/sweep.1.gz" "$work/deb/usr/share/man/$page/sweep.1.gz"
+    gzipped "the packaged $page/progonka.1.gz" "$work/deb/usr/share/man/$page/progonka.1.gz"
   done
-  gzipped "the packaged changelog.gz" "$work/deb/usr/share/doc/sweep/changelog.gz"
-  gzipped "the packaged README.md.gz" "$work/deb/usr/share/doc/sweep/README.md.gz"
+  gzipped "the packaged changelog.gz" "$work/deb/usr/share/doc/progonka/changelog.gz"
+  gzipped "the packaged README.md.gz" "$work/deb/usr/share/doc/progonka/README.md.gz"
   # Debian policy 12.3: documents over 4 KiB are compressed; copyright never is.
   while IFS= read -r file; do
     fail "the package holds $file uncompressed"
   done < <(find "$work/deb/usr/share/doc" -type f -size +4k ! -name '*.gz' ! -name copyright)
   ok "no document over 4 KiB is uncompressed"
-  cmp -s <(zcat "$work/deb/usr/share/man/man1/sweep.1.gz") doc/sweep.1 &&
-    cmp -s <(zcat "$work/deb/usr/share/man/ru/man1/sweep.1.gz") doc/ru/sweep.1 ||
-    fail "the packaged manual pages are not the English doc/sweep.1 and the Russian doc/ru/sweep.1"
+  cmp -s <(zcat "$work/deb/usr/share/man/man1/progonka.1.gz") doc/progonka.1 &&
+    cmp -s <(zcat "$work/deb/usr/share/man/ru/man1/progonka.1.gz") doc/ru/progonka.1 ||
+    fail "the packaged manual pages are not the English doc/progonka.1 and the Russian doc/ru/progonka.1"
   renders_both "the packaged" "$work/deb/usr/share/man" .gz
   shows "the packaged Russian page" "$work/page" "$program"
-  # man sweep finds the Russian page under a Russian locale, the default one otherwise.
+  # man progonka finds the Russian page under a Russian locale, the default one otherwise.
   for locale in ru_RU.UTF-8:ru/man1 C.UTF-8:man1; do
-    found=$(LC_ALL=${locale%%:*} MANPATH=$work/deb/usr/share/man man -w sweep 2>&1)
-    [[ $found == "$work/deb/usr/share/man/${locale#*:}/sweep.1.gz" ]] ||
-      fail "under ${locale%%:*}, man sweep finds: $found"
+    found=$(LC_ALL=${locale%%:*} MANPATH=$work/deb/usr/share/man man -w progonka 2>&1)
+    [[ $found == "$work/deb/usr/share/man/${locale#*:}/progonka.1.gz" ]] ||
+      fail "under ${locale%%:*}, man progonka finds: $found"
   done
-  ok "man sweep finds the page of the locale's language"
+  ok "man progonka finds the page of the locale's language"
 fi
 
 # The command line: the help within 80 columns, the version, a bad option, and
@@ -268,8 +268,8 @@ if [[ -n ${program:-} ]]; then
   else
     ok "--help: status 0, every line within 80 columns"
   fi
-  [[ $("$program" --version </dev/null | head -1) == "sweep $version" ]] &&
-    ok "--version: sweep $version" || fail "--version does not begin with sweep $version"
+  [[ $("$program" --version </dev/null | head -1) == "progonka $version" ]] &&
+    ok "--version: progonka $version" || fail "--version does not begin with progonka $version"
   "$program" --foo </dev/null >"$work/out" 2>/dev/null
   status=$?
   ((status == 2)) && [[ ! -s $work/out ]] && ok "--foo: status 2, nothing on standard output" ||
@@ -284,12 +284,12 @@ if ! cmake --install "$linux_build" --prefix "$work/installed" >"$work/install.l
   fail "cmake --install failed"
   cat "$work/install.log"
 else
-  for path in bin/sweep share/man/man1/sweep.1 share/man/ru/man1/sweep.1 share/doc/sweep/README.md; do
+  for path in bin/progonka share/man/man1/progonka.1 share/man/ru/man1/progonka.1 share/doc/progonka/README.md; do
     [[ -f $work/installed/$path ]] || fail "the installed tree lacks $path"
   done
-  [[ -e $work/installed/share/doc/sweep/$guide ]] && fail "the installed tree holds the Windows guide"
+  [[ -e $work/installed/share/doc/progonka/$guide ]] && fail "the installed tree holds the Windows guide"
   ok "the installed tree holds the program, both manual pages and README"
-  runs "the installed program" "$work/example.linux" "$example" "$work/installed/bin/sweep"
+  runs "the installed program" "$work/example.linux" "$example" "$work/installed/bin/progonka"
   renders_both "the installed" "$work/installed/share/man" ""
 fi
 
@@ -297,9 +297,9 @@ echo "== $zip"
 if [[ ! -f $zip ]]; then
   fail "no $zip: run cmake --workflow --preset package-windows"
 else
-  folder=sweep-$version-win32
+  folder=progonka-$version-win32
   entries=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
-  expected_entries=$(printf '%s\n' "$folder/sweep.exe" "$folder/$guide" | sort | tr '\n' ' ')
+  expected_entries=$(printf '%s\n' "$folder/progonka.exe" "$folder/$guide" | sort | tr '\n' ' ')
   if [[ $entries == "$expected_entries" ]]; then
     ok "the zip holds $entries"
   else
@@ -326,26 +326,26 @@ else
   fi
 
   unzip -q "$zip" -d "$work/zip"
-  exe=$work/zip/$folder/sweep.exe
+  exe=$work/zip/$folder/progonka.exe
   # On a pipe, the command processor's pause writes its prompt at the end.
   # Under the locale the program runs in: wine's command processor speaks its language.
   LC_ALL=ru_RU.CP1251 sh cmake/wine-run.sh cmd /c pause </dev/null >"$work/pause" 2>/dev/null
   cat "$work/pause" >>"$work/example.windows"
   cat "$work/pause" >>"$work/exponent.windows"
-  runs "the unzipped sweep.exe" "$work/example.windows" "$example" sh cmake/wine-run.sh "$exe"
-  runs "the unzipped sweep.exe" "$work/exponent.windows" "$exponent_example" sh cmake/wine-run.sh "$exe"
-  stripped "the unzipped sweep.exe" i686-w64-mingw32-nm "$exe"
+  runs "the unzipped progonka.exe" "$work/example.windows" "$example" sh cmake/wine-run.sh "$exe"
+  runs "the unzipped progonka.exe" "$work/exponent.windows" "$exponent_example" sh cmake/wine-run.sh "$exe"
+  stripped "the unzipped progonka.exe" i686-w64-mingw32-nm "$exe"
   # GetTickCount64 is Vista's: the header names Windows 6.0 as the oldest.
   i686-w64-mingw32-objdump -p "$exe" >"$work/pe"
   if grep -q 'GetTickCount64' "$work/pe" &&
     [[ $(grep -cxE 'Major(OSystem|Subsystem)Version.6|Minor(OSystem|Subsystem)Version.0' "$work/pe") == 4 ]]; then
-    ok "the unzipped sweep.exe imports GetTickCount64 and asks for Windows 6.0 (Vista)"
+    ok "the unzipped progonka.exe imports GetTickCount64 and asks for Windows 6.0 (Vista)"
   else
-    fail "the unzipped sweep.exe does not say it needs Windows 6.0: $(grep -E 'Version|GetTickCount' "$work/pe" | tr -s '\t\n' '  ')"
+    fail "the unzipped progonka.exe does not say it needs Windows 6.0: $(grep -E 'Version|GetTickCount' "$work/pe" | tr -s '\t\n' '  ')"
   fi
   notepad_text "the unzipped guide" "$work/zip/$folder/$guide"
-  shows "the unzipped guide" "$work/zip/$folder/$guide" "${program:-$linux_build/sweep}"
-  grep -qF 'sweep.exe < задача.txt > ответ.txt' "$work/zip/$folder/$guide" && grep -q 'Vista' "$work/zip/$folder/$guide" ||
+  shows "the unzipped guide" "$work/zip/$folder/$guide" "${program:-$linux_build/progonka}"
+  grep -qF 'progonka.exe < задача.txt > ответ.txt' "$work/zip/$folder/$guide" && grep -q 'Vista' "$work/zip/$folder/$guide" ||
     fail "the unzipped guide lacks its Windows section"
 fi
 

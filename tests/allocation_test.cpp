@@ -263,7 +263,7 @@ TEST(FailedAllocation, EndsTheRunWithTheMemoryMessageOrChangesNothing) {
       // The message quotes a value longer than a string holds without the heap.
       {"bad input, quoted", "6 0 1,50000000000000000000000000000\n", one_thread()},
   };
-  const std::string general = cp1251("sweep: не хватает памяти\n");
+  const std::string general = cp1251("progonka: не хватает памяти\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome whole = run_failing(c.input, c.settings, 0);

@@ -105,9 +105,9 @@ TEST(PipedCtrlZ, EndsTheInputOnWindowsOnlyAsEachPlatformHasIt) {
   EXPECT_EQ(r.out, as_written(prompts(6)) + pause_prompt());
 #ifdef _WIN32
   const std::string_view message =
-      "sweep: ввод закончился, не введено значение: начальная ордината прямой f(x)\n";
+      "progonka: ввод закончился, не введено значение: начальная ордината прямой f(x)\n";
 #else
-  const std::string_view message = "sweep: угловой коэффициент прямой f(x): «1?» — не число\n";
+  const std::string_view message = "progonka: угловой коэффициент прямой f(x): «1?» — не число\n";
 #endif
   EXPECT_EQ(r.err, as_written(cp1251(message)));
 }
@@ -145,7 +145,7 @@ TEST(LostOutput, FailsWithAMessageOnStderr) {
     EXPECT_EQ(r.ended, "exit 1");
     expect_one_line(r.err);
     // With the system's reason, whatever it is on this host.
-    const std::string message = cp1251("sweep: ошибка записи в стандартный вывод: ");
+    const std::string message = cp1251("progonka: ошибка записи в стандартный вывод: ");
     EXPECT_TRUE(r.err.starts_with(message)) << r.err;
     EXPECT_GT(r.err.size(), message.size() + as_written("\n").size()) << r.err;
 #ifdef _WIN32
@@ -219,7 +219,7 @@ TEST(CommandLine, VersionIsTheProjectsVersion) {
     SCOPED_TRACE(form);
     const Outcome r = run_program({.input = kWorkedExample, .arguments = {form}});
     EXPECT_EQ(r.ended, "exit 0");
-    EXPECT_EQ(r.out, as_written("sweep " SWEEP_PROJECT_VERSION "\n"));
+    EXPECT_EQ(r.out, as_written("progonka " SWEEP_PROJECT_VERSION "\n"));
     EXPECT_EQ(r.err, "");
   }
 }
@@ -233,13 +233,13 @@ TEST(CommandLine, ABadArgumentIsNamedWithAPointerToHelp) {
     std::vector<std::string> arguments;
     std::string_view message;
   } cases[] = {
-      {{"--foo"}, "sweep: неизвестный параметр «--foo»; справка: sweep --help\n"},
-      {{"foo"}, "sweep: лишний аргумент «foo»; справка: sweep --help\n"},
-      {{"--", "--help"}, "sweep: лишний аргумент «--help»; справка: sweep --help\n"},
-      {{"a b\tc"}, "sweep: лишний аргумент «a b?c»; справка: sweep --help\n"},
-      {{typed_argument("шесть")}, "sweep: лишний аргумент «шесть»; справка: sweep --help\n"},
+      {{"--foo"}, "progonka: неизвестный параметр «--foo»; справка: progonka --help\n"},
+      {{"foo"}, "progonka: лишний аргумент «foo»; справка: progonka --help\n"},
+      {{"--", "--help"}, "progonka: лишний аргумент «--help»; справка: progonka --help\n"},
+      {{"a b\tc"}, "progonka: лишний аргумент «a b?c»; справка: progonka --help\n"},
+      {{typed_argument("шесть")}, "progonka: лишний аргумент «шесть»; справка: progonka --help\n"},
 #ifdef _WIN32
-      {{"/x"}, "sweep: неизвестный параметр «/x»; справка: sweep --help\n"},
+      {{"/x"}, "progonka: неизвестный параметр «/x»; справка: progonka --help\n"},
 #endif
   };
   for (const auto& c : cases) {

@@ -92,22 +92,22 @@ TEST(CommandLineRun, BadArgumentsGetOneLineAndStatusTwo) {
     bool slash;
     std::string message;  // UTF-8
   } cases[] = {
-      {{"--foo"}, false, "sweep: неизвестный параметр «--foo»; справка: sweep --help\n"},
-      {{"-"}, false, "sweep: неизвестный параметр «-»; справка: sweep --help\n"},
-      {{"foo"}, false, "sweep: лишний аргумент «foo»; справка: sweep --help\n"},
-      {{""}, false, "sweep: лишний аргумент «»; справка: sweep --help\n"},
-      {{"--", "--help"}, false, "sweep: лишний аргумент «--help»; справка: sweep --help\n"},
-      {{"--foo", "bar"}, false, "sweep: неизвестный параметр «--foo»; справка: sweep --help\n"},
-      {{"/x"}, true, "sweep: неизвестный параметр «/x»; справка: sweep --help\n"},
-      {{"/?"}, false, "sweep: лишний аргумент «/?»; справка: sweep --help\n"},
+      {{"--foo"}, false, "progonka: неизвестный параметр «--foo»; справка: progonka --help\n"},
+      {{"-"}, false, "progonka: неизвестный параметр «-»; справка: progonka --help\n"},
+      {{"foo"}, false, "progonka: лишний аргумент «foo»; справка: progonka --help\n"},
+      {{""}, false, "progonka: лишний аргумент «»; справка: progonka --help\n"},
+      {{"--", "--help"}, false, "progonka: лишний аргумент «--help»; справка: progonka --help\n"},
+      {{"--foo", "bar"}, false, "progonka: неизвестный параметр «--foo»; справка: progonka --help\n"},
+      {{"/x"}, true, "progonka: неизвестный параметр «/x»; справка: progonka --help\n"},
+      {{"/?"}, false, "progonka: лишний аргумент «/?»; справка: progonka --help\n"},
       // Quoted as typed input is: what would act on the terminal shows as "?",
       // and a long argument is cut after 40 bytes.
       {{"--a\tb\x1B[2J\r"},
        false,
-       "sweep: неизвестный параметр «--a?b?[2J?»; справка: sweep --help\n"},
+       "progonka: неизвестный параметр «--a?b?[2J?»; справка: progonka --help\n"},
       {{long_argument.c_str()},
        false,
-       "sweep: лишний аргумент «" + std::string(40, 'x') + "…»; справка: sweep --help\n"},
+       "progonka: лишний аргумент «" + std::string(40, 'x') + "…»; справка: progonka --help\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -126,7 +126,7 @@ TEST(CommandLineRun, VersionIsTheProjectsVersion) {
     SCOPED_TRACE(args[0]);
     FakeHost host{std::string(kWorkedExample)};
     EXPECT_EQ(run_with(host, args), 0);
-    EXPECT_EQ(host.out(), "sweep " SWEEP_PROJECT_VERSION "\n");
+    EXPECT_EQ(host.out(), "progonka " SWEEP_PROJECT_VERSION "\n");
     EXPECT_EQ(host.err(), "");
     expect_nothing_read_and_no_pause(host);
   }
@@ -202,7 +202,7 @@ TEST(CommandLineRun, HelpNamesTheElevenValuesInTheirOrder) {
 TEST(CommandLineRun, HelpsPipedExampleRuns) {
   std::string numbers;
   for (const std::string& line : lines_of(help_text())) {
-    const std::size_t echo = line.find("echo "), pipe = line.find(" | sweep");
+    const std::size_t echo = line.find("echo "), pipe = line.find(" | progonka");
     if (echo != std::string::npos && pipe != std::string::npos)
       numbers = line.substr(echo + 5, pipe - echo - 5);
   }
@@ -221,7 +221,7 @@ TEST(CommandLineRun, HelpGivesEachExitStatusAndTheManual) {
   EXPECT_NE(help.find(cp1251("Руководство.txt")), std::string::npos);
   EXPECT_NE(help.find("/?"), std::string::npos);
 #else
-  EXPECT_NE(help.find("man sweep"), std::string::npos);
+  EXPECT_NE(help.find("man progonka"), std::string::npos);
 #endif
 }
 
@@ -248,7 +248,7 @@ TEST(CommandLineRun, UnwrittenHelpOrVersionFails) {
     FakeHost host{std::string(kWorkedExample)};
     host.fail_output_from(0);
     EXPECT_EQ(run_with(host, {arg}), 1);
-    EXPECT_TRUE(host.err().starts_with(cp1251("sweep: ошибка записи в стандартный вывод")))
+    EXPECT_TRUE(host.err().starts_with(cp1251("progonka: ошибка записи в стандартный вывод")))
         << host.err();
     EXPECT_EQ(host.err().find('\n'), host.err().size() - 1) << host.err();
     expect_nothing_read_and_no_pause(host);

@@ -202,7 +202,7 @@ TEST(LinuxOutput, ConvertsTextsAndPassesNumbers) {
 // and a message on a stream that others write to is not cut up among theirs.
 TEST(LinuxOutput, ATextGoesOutInOneCall) {
   const std::string message = testing::cp1251(
-      "sweep: левая граница отрезка: «0,5» — не число; дробную часть отделяйте точкой: 0.5\n");
+      "progonka: левая граница отрезка: «0,5» — не число; дробную часть отделяйте точкой: 0.5\n");
   for (const char* charset : {"UTF-8", "KOI8-R", "CP1251"}) {
     SCOPED_TRACE(charset);
     int ends[2];

@@ -87,7 +87,7 @@ TEST(LongRun, CtrlCEndsItAtOnce) {
 }
 
 // A reader that stops reading part of the way through the listing, as
-// `sweep | head` does: SIGPIPE ends the run. The program cannot end before the
+// `progonka | head` does: SIGPIPE ends the run. The program cannot end before the
 // pipe is closed, since it waits for its reader once the pipe is full.
 TEST(LongRun, AClosedPipeEndsItBySigpipe) {
   Started run("20000000 -1e9 1e9 1 1 0 0.1 0 0 0 1\n");
@@ -113,7 +113,7 @@ TEST(LongRun, OutputThatCannotBeWrittenEndsItAtOnce) {
   const std::optional<int> status = run.child->wait_until(Clock::now() + 2s);
   ASSERT_TRUE(status) << "still running 2 s after its output failed";
   EXPECT_EQ(how_ended(*status), "exit 1");
-  EXPECT_EQ(run.read_all(run.err.read), cp1251("sweep: ошибка записи в стандартный вывод: ") +
+  EXPECT_EQ(run.read_all(run.err.read), cp1251("progonka: ошибка записи в стандартный вывод: ") +
                                             system_reason(ENOSPC, kWindows1251Locale) + "\n");
 }
 
@@ -201,7 +201,7 @@ class OnTerminal {
       case Out::null_device:
         return Fd(::open("/dev/null", O_WRONLY | O_CLOEXEC));
       case Out::file: {
-        char name[] = "/tmp/sweep-output-XXXXXX";
+        char name[] = "/tmp/progonka-output-XXXXXX";
         Fd file(::mkostemp(name, O_CLOEXEC));
         ::unlink(name);
         return file;

@@ -22,7 +22,7 @@ namespace {
 // before any of its code runs; below a limit of about 5.75 MiB it cannot, and
 // says so itself with status 127, a status the program never gives.
 bool never_started(const Outcome& r) {
-  return r.ended == "exit 127" && !r.err.starts_with("sweep");
+  return r.ended == "exit 127" && !r.err.starts_with("progonka");
 }
 
 // What the program wrote on standard error. Under AddressSanitizer, which stands
@@ -56,7 +56,7 @@ void expect_whole_or_refused(Outcome r, const Outcome& whole) {
   }
   EXPECT_EQ(r.ended, "exit 1");
   EXPECT_TRUE(whole.out.starts_with(r.out));
-  EXPECT_TRUE(r.err.starts_with("sweep: ")) << r.err;
+  EXPECT_TRUE(r.err.starts_with("progonka: ")) << r.err;
   EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line
 }
 

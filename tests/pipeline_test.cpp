@@ -218,7 +218,7 @@ TEST(Threads, FewerWhereTheirStorageCannotBeHad) {
   EXPECT_EQ(run(host, six), 1);
   EXPECT_EQ(
       host.err(),
-      cp1251("sweep: число узлов: «1000000» — не хватает памяти для таблиц узлов: нужно 1 МиБ\n"));
+      cp1251("progonka: число узлов: «1000000» — не хватает памяти для таблиц узлов: нужно 1 МиБ\n"));
 }
 
 // Output that fails part of the way: the writer stops at the failed write and
@@ -230,7 +230,7 @@ TEST(Threads, AFailedWriteStopsTheRun) {
     FakeHost host("50000 -1e9 1e9 1 1 0 0.1 0 0 0 1\n");
     host.fail_output_from(from);
     EXPECT_EQ(run(host, threads(3, 100, 50)), 1);
-    EXPECT_EQ(host.err(), cp1251("sweep: ошибка записи в стандартный вывод\n"));
+    EXPECT_EQ(host.err(), cp1251("progonka: ошибка записи в стандартный вывод\n"));
     EXPECT_EQ(host.out_writes(), from + 1);
   }
 }
@@ -348,7 +348,7 @@ TEST(Progress, IsErasedBeforeAMessage) {
   host.progress = true;
   host.fail_output_from(10);
   EXPECT_EQ(run(host, settings), 1);
-  EXPECT_TRUE(host.err().ends_with(cp1251("\rsweep: ошибка записи в стандартный вывод\n")))
+  EXPECT_TRUE(host.err().ends_with(cp1251("\rprogonka: ошибка записи в стандартный вывод\n")))
       << host.err();
 }
 

@@ -39,7 +39,7 @@ std::string worked_from(std::size_t k) {
 std::string messages(std::initializer_list<std::string> texts) {
   std::string out;
   for (const std::string& t : texts)
-    out += cp1251("sweep: " + t + "\n");
+    out += cp1251("progonka: " + t + "\n");
   return out;
 }
 
@@ -109,7 +109,7 @@ TEST(Run, WindowsLineEndsAndAByteOrderMark) {
 
 void expect_failure(FakeHost& host, std::size_t value, const std::string& message) {
   EXPECT_EQ(run(host), 1);
-  EXPECT_EQ(host.err(), cp1251("sweep: " + message + "\n"));
+  EXPECT_EQ(host.err(), cp1251("progonka: " + message + "\n"));
   EXPECT_EQ(host.out(), prompts(prompts_before(value)));  // no header, nothing asked after
   EXPECT_EQ(host.pauses, 1);
   EXPECT_EQ(host.err_at_pause, host.err().size());  // the message comes before the pause
@@ -380,7 +380,7 @@ TEST(Run, OutputThatCannotBeWrittenFailsTheRun) {
     FakeHost host(kFirst);
     host.fail_output_from(from);
     EXPECT_EQ(run(host), 1);
-    EXPECT_EQ(host.err(), cp1251("sweep: ошибка записи в стандартный вывод\n"));
+    EXPECT_EQ(host.err(), cp1251("progonka: ошибка записи в стандартный вывод\n"));
     EXPECT_EQ(host.err_at_pause, host.err().size());
   }
 }
@@ -392,7 +392,7 @@ TEST(Run, OutputThatCannotBeWrittenSaysWhy) {
     FakeHost host(kFirst);
     host.fail_output_from(3, reason);
     EXPECT_EQ(run(host), 1);
-    EXPECT_EQ(host.err(), cp1251("sweep: ошибка записи в стандартный вывод: reason " +
+    EXPECT_EQ(host.err(), cp1251("progonka: ошибка записи в стандартный вывод: reason " +
                                  std::to_string(reason) + "\n"));
   }
 }
@@ -401,8 +401,8 @@ TEST(Run, BadInputAndLostOutputAreBothReported) {
   FakeHost host("abc\n");
   host.fail_output_from(0);
   EXPECT_EQ(run(host), 1);
-  EXPECT_EQ(host.err(), cp1251("sweep: число узлов: «abc» — не число\n"
-                               "sweep: ошибка записи в стандартный вывод\n"));
+  EXPECT_EQ(host.err(), cp1251("progonka: число узлов: «abc» — не число\n"
+                               "progonka: ошибка записи в стандартный вывод\n"));
 }
 
 }  // namespace

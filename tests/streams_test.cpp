@@ -30,7 +30,7 @@ TEST(SmallStack, RunsIn64KiB) {
 
   const Outcome bad = run_program({.input = "6 0 x\n", .stack = 64 * 1024});
   EXPECT_EQ(bad.ended, "exit 1");
-  EXPECT_EQ(bad.err, cp1251("sweep: правая граница отрезка: «x» — не число\n"));
+  EXPECT_EQ(bad.err, cp1251("progonka: правая граница отрезка: «x» — не число\n"));
 }
 
 // A non-blocking input with nothing in it yet is waited for, not taken for an error.

@@ -60,7 +60,7 @@ TEST(PipedLocales, TextsGoOutInTheLocalesSet) {
     return all;
   }();
   const std::string listed = prompts_utf8 + std::string(kHeader) + std::string(kWorkedValues);
-  const std::string message = "sweep: правая граница отрезка: «x» — не число\n";
+  const std::string message = "progonka: правая граница отрезка: «x» — не число\n";
   const struct {
     const char* locale;
     bool windows1251;  // the set the texts go out in: Windows-1251, or else UTF-8
@@ -95,7 +95,7 @@ TEST(PipedLocales, TextsGoOutInTheLocalesSet) {
 TEST(PipedLocales, AWindows1251LocaleReadsWindows1251) {
   const Outcome r = run_program({.input = cp1251("шесть 0 6\n"), .locale = kWindows1251Locale});
   EXPECT_EQ(r.ended, "exit 1");
-  EXPECT_EQ(r.err, cp1251("sweep: число узлов: «шесть» — не число\n"));
+  EXPECT_EQ(r.err, cp1251("progonka: число узлов: «шесть» — не число\n"));
 }
 
 // A Russian locale has "," for its decimal point; the program still reads and
@@ -143,7 +143,7 @@ TEST(PipedLocales, QuotesEachCharacterThatCannotBeShownAsQuestionMark) {
       const std::string input = std::string(c.typed) + " 0 6 0 1 0 0 0 1 1 1\n";
       const Outcome r = run_program({.input = input, .locale = locale});
       EXPECT_EQ(r.ended, "exit 1");
-      EXPECT_EQ(r.err, "sweep: число узлов: «" + std::string(c.shown) + "» — не число\n");
+      EXPECT_EQ(r.err, "progonka: число узлов: «" + std::string(c.shown) + "» — не число\n");
     }
   }
 }
@@ -164,7 +164,7 @@ TEST(PipedLocales, TypedBytesAreInTheLocalesSetOrInUtf8AfterAMark) {
     const Outcome r =
         run_program({.input = c.typed + " 0 6 0 1 0 0 0 1 1 1\n", .locale = "ru_RU.CP1251"});
     EXPECT_EQ(r.ended, "exit 1");
-    EXPECT_EQ(r.err, cp1251("sweep: число узлов: «" + c.shown + "» — не число\n"));
+    EXPECT_EQ(r.err, cp1251("progonka: число узлов: «" + c.shown + "» — не число\n"));
   }
 }
 
@@ -411,10 +411,10 @@ TEST(CommandLineOnATerminal, EndsWithoutReadingOrWaiting) {
     const char* ended;
     std::string_view shows;  // what the terminal shows, or a line of it for help
   } cases[] = {
-      {{"--help"}, "exit 0", "Использование: sweep "},
-      {{"--version"}, "exit 0", "sweep " SWEEP_PROJECT_VERSION "\n"},
-      {{"--x"}, "exit 2", "sweep: неизвестный параметр «--x»; справка: sweep --help\n"},
-      {{"шесть\u200B"}, "exit 2", "sweep: лишний аргумент «шесть?»; справка: sweep --help\n"},
+      {{"--help"}, "exit 0", "Использование: progonka "},
+      {{"--version"}, "exit 0", "progonka " SWEEP_PROJECT_VERSION "\n"},
+      {{"--x"}, "exit 2", "progonka: неизвестный параметр «--x»; справка: progonka --help\n"},
+      {{"шесть\u200B"}, "exit 2", "progonka: лишний аргумент «шесть?»; справка: progonka --help\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[0]);
@@ -457,7 +457,7 @@ std::string again(std::size_t k) {
 }
 
 std::string said(std::string_view message) {
-  return "sweep: " + std::string(message) + "\n";
+  return "progonka: " + std::string(message) + "\n";
 }
 
 std::string listed(std::string_view values) {

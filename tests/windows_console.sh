@@ -93,7 +93,7 @@ start "wine cmd /c chcp 437 \\& '$windows_program'"
 shows 'Active code page: 437'
 shows 'Введите число узлов:'
 types '6 0 шесть 9 9\r'
-shows 'sweep: правая граница отрезка: «шесть» — не число'
+shows 'progonka: правая граница отрезка: «шесть» — не число'
 shows 'Введите ещё раз правую границу отрезка:'
 types '6 0 1 0 0 0 1 1 1\r'
 shows 'Значения y, удовлетворяющие условию:'

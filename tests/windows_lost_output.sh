@@ -8,7 +8,7 @@ program=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-message=$(printf 'sweep: ошибка записи в стандартный вывод: ' | iconv -f UTF-8 -t CP1251)
+message=$(printf 'progonka: ошибка записи в стандартный вывод: ' | iconv -f UTF-8 -t CP1251)
 failures=0
 for lost in full closed; do
   if [[ $lost == full ]]; then

@@ -4,7 +4,7 @@
 # runs short of memory here and there, in its storage, its threads' stacks, or
 # what the system makes for the threads to wait on one another. Each run must
 # end as the program ends: the whole listing with status 0, or one line on
-# standard error starting "sweep: " with status 1. Never an abort (status 3 or
+# standard error starting "progonka: " with status 1. Never an abort (status 3 or
 # a message of the C++ runtime), a crash, or anything else.
 #
 # The limit is set on the running process (prlimit) once it waits for its
@@ -18,7 +18,7 @@
 # adds texts of its own ("wine client error", "wine: Unhandled exception").
 # The program, built for Windows, never calls glibc: a run whose standard error
 # has that text of glibc's and no text of the program or of its C++ runtime
-# ("sweep: ", "terminate called", "what():"), and whose status is not the 3 of
+# ("progonka: ", "terminate called", "what():"), and whose status is not the 3 of
 # the runtime's abort, is wine's failure, not the program's. It is counted and shown, and passes; any other crash, a wine
 # crash report alone among them, is the program's. The pause at the end starts
 # the command processor, a process of its own that the limit stops from
@@ -97,9 +97,9 @@ for ((round = 0; round < rounds; ++round)); do
     lines=$(printf '%s' "$err" | grep -c '')
     if ((status == 0)) && [[ -z $err ]] && listing "$work/out" | cmp -s - "$work/reference"; then
       verdict=listed
-    elif ((status == 1 && lines == 1)) && [[ $err == sweep:\ * ]]; then
+    elif ((status == 1 && lines == 1)) && [[ $err == progonka:\ * ]]; then
       verdict=message
-    elif ((status != 3)) && ! grep -a -q -e 'terminate called' -e 'what():' -e '^sweep: ' <<<"$err" &&
+    elif ((status != 3)) && ! grep -a -q -e 'terminate called' -e 'what():' -e '^progonka: ' <<<"$err" &&
       grep -a -q -F 'libgcc_s.so.1 must be installed for pthread_exit to work' <<<"$err"; then
       verdict=wine
       wine_failures=$((wine_failures + 1))

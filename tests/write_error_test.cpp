@@ -38,7 +38,7 @@ void PrintTo(const LostCase& c, std::ostream* os) {
 // under a Windows-1251 locale, UTF-8 otherwise, with the system's reason there.
 std::string expected_message(const LostCase& c) {
   const std::string reason = system_reason(c.errnum, c.locale);
-  const std::string_view message = "sweep: ошибка записи в стандартный вывод: ";
+  const std::string_view message = "progonka: ошибка записи в стандартный вывод: ";
   if (std::string_view(c.locale) == kWindows1251Locale) return cp1251(message) + reason + "\n";
   return std::string(message) + reason + "\n";
 }

@@ -78,7 +78,7 @@ inline constexpr Cp1251Text kProgress{u8"Вычислено: "};
 inline constexpr std::string_view kPercent = " %";
 
 // The messages: the program's name, then the value's role, then what is wrong.
-inline constexpr std::string_view kProgram = "sweep: ";
+inline constexpr std::string_view kProgram = "progonka: ";
 
 // The role of each value, as the messages name it.
 inline constexpr Cp1251Text kNameN{u8"число узлов"};
@@ -123,26 +123,26 @@ inline constexpr Cp1251Text kOutOfMemory{u8"не хватает памяти"};
 inline constexpr Cp1251Text kTooLarge{u8"по модулю больше наибольшего числа double, 1.79769e+308"};
 inline constexpr Cp1251Text kOutputFailure{u8"ошибка записи в стандартный вывод"};
 
-// The command line. A bad argument: "sweep: неизвестный параметр «--foo»; справка: sweep --help".
+// The command line. A bad argument: "progonka: неизвестный параметр «--foo»; справка: progonka --help".
 inline constexpr Cp1251Text kUnknownOption{u8"неизвестный параметр «"};
 inline constexpr Cp1251Text kExtraOperand{u8"лишний аргумент «"};
-inline constexpr Cp1251Text kSeeHelp{u8"»; справка: sweep --help"};
+inline constexpr Cp1251Text kSeeHelp{u8"»; справка: progonka --help"};
 
-// Before the version of the build: "sweep 1.0.0".
-inline constexpr std::string_view kVersionOf = "sweep ";
+// Before the version of the build: "progonka 1.0.0".
+inline constexpr std::string_view kVersionOf = "progonka ";
 
 // The usage text of --help, in three pieces, each line within 80 columns: the
 // options, which differ by host; what the program does and reads; what the host
 // writes and where the manual is.
 #ifdef _WIN32
 inline constexpr Cp1251Text kHelpUsage{
-    u8"Использование: sweep [-h | --help | /? | -V | --version]\n"
+    u8"Использование: progonka [-h | --help | /? | -V | --version]\n"
     u8"\n"
     u8"  -h, --help, /?  показать эту справку и выйти\n"
     u8"  -V, --version   показать версию и выйти\n"};
 #else
 inline constexpr Cp1251Text kHelpUsage{
-    u8"Использование: sweep [-h | --help | -V | --version]\n"
+    u8"Использование: progonka [-h | --help | -V | --version]\n"
     u8"\n"
     u8"  -h, --help     показать эту справку и выйти\n"
     u8"  -V, --version  показать версию и выйти\n"};
@@ -165,8 +165,8 @@ inline constexpr Cp1251Text kHelpBody{
     u8"Дробная часть отделяется точкой: 1.5.\n"
     u8"\n"
     u8"Примеры:\n"
-    u8"  sweep                                числа вводятся по запросам\n"
-    u8"  echo 6 0 6 0 1 0 0 0 1 1 1 | sweep   числа из канала\n"
+    u8"  progonka                                числа вводятся по запросам\n"
+    u8"  echo 6 0 6 0 1 0 0 0 1 1 1 | progonka   числа из канала\n"
     u8"\n"
     u8"Код завершения: 0 — всё прочитано и выведено; 1 — неверный или неполный ввод,\n"
     u8"нехватка памяти или ошибка записи вывода; 2 — неверная командная строка.\n"
@@ -177,14 +177,14 @@ inline constexpr Cp1251Text kHelpHost{
     u8"в кодировке Windows-1251 с переводом строки CR LF. Ввод из файла или канала\n"
     u8"читается в Windows-1251, а после метки порядка байтов UTF-8 — в UTF-8.\n"
     u8"\n"
-    u8"Подробнее: руководство Руководство.txt в папке с sweep.exe.\n"};
+    u8"Подробнее: руководство Руководство.txt в папке с progonka.exe.\n"};
 #else
 inline constexpr Cp1251Text kHelpHost{
     u8"Тексты выводятся в кодировке локали (LC_ALL, иначе LC_CTYPE, иначе LANG):\n"
     u8"на терминал, в файл и в канал одинаково; если в ней нет кириллицы, то в UTF-8.\n"
     u8"Ввод читается в той же кодировке, а после метки порядка байтов UTF-8 — в UTF-8.\n"
     u8"\n"
-    u8"Подробнее: man sweep\n"};
+    u8"Подробнее: man progonka\n"};
 #endif
 inline constexpr std::array<std::string_view, 3> kHelp{kHelpUsage, kHelpBody, kHelpHost};
 
