@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Installs what a purpose needs on Debian 12, only what is missing, and makes the
+# Russian locales the tests run the program under. Run as root, or as a user who
+# may use sudo: only the installing steps are run through it.
+#   tools/setup.sh [PURPOSE ...]
+# PURPOSE, any of (default: program):
+#   program   build and run the program
+#   tests     the default build's tests (man and groff render the pages; libc-l10n
+#             holds the C library's Russian texts of the system's errors)
+#   bench     the benchmarks (Google Benchmark, LAPACK)
+#   windows   the Windows build and its tests under 32-bit wine
+#   packages  the Debian package and the checks of both packages
+#   analysis  the sanitizer and fuzz builds (clang) and clang-tidy
+#   all       every one of them: what CI needs
+set -euo pipefail
+
+declare -A needs=(
+  [program]="cmake ninja-build g++"
+  [tests]="cmake ninja-build g++ libgtest-dev locales libc-l10n groff-base man-db"
+  [bench]="libbenchmark-dev liblapack-dev"
+  [windows]="g++-mingw-w64-i686 wine wine32:i386 googletest"
+  [packages]="dpkg-dev lintian man-db unzip groff-base"
+  [analysis]="clang libclang-rt-14-dev clang-tidy"
+)
+# The locales of the tests: Russian UTF-8 and Windows-1251.
+locales="ru_RU.UTF-8:UTF-8 ru_RU.CP1251:CP1251"
+
+purposes=("$@")
+((${#purposes[@]})) || purposes=(program)
+if [[ ${purposes[*]} == *all* ]]; then
+  purposes=(program tests bench windows packages analysis)
+fi
+
+as_root() {
+  if ((EUID == 0)); then
+    "$@"
+  elif command -v sudo >/dev/null; then
+    sudo "$@"
+  else
+    echo "setup.sh: not root and no sudo: cannot run $1" >&2
+    exit 1
+  fi
+}
+
+missing=() with_locales=0
+for purpose in "${purposes[@]}"; do
+  [[ -v needs[$purpose] ]] || { echo "setup.sh: unknown purpose «$purpose»; see the head of $0" >&2; exit 2; }
+  for package in ${needs[$purpose]}; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+      [[ " ${missing[*]} " == *" $package "* ]] || missing+=("$package")
+  done
+  [[ $purpose == tests || $purpose == windows || $purpose == packages ]] && with_locales=1
+done
+
+if ((${#missing[@]})); then
+  if [[ " ${missing[*]} " == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    as_root dpkg --add-architecture i386
+  fi
+  echo "setup.sh: installing ${missing[*]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if ((with_locales)); then
+  for entry in $locales; do
+    name=${entry%%:*} charmap=${entry#*:}
+    # locale -a spells ru_RU.UTF-8 as ru_RU.utf8 and ru_RU.CP1251 as ru_RU.cp1251.
+    listed=$(sed 's/-//; s/UTF8/utf8/; s/CP1251/cp1251/' <<<"$name")
+    if ! locale -a | grep -qxF "$listed"; then
+      echo "setup.sh: making the locale $name"
+      as_root localedef -i "${name%%.*}" -f "$charmap" "$name"
+    fi
+  done
+fi
