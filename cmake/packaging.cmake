@@ -56,7 +56,7 @@ set(CPACK_PACKAGE_VENDOR "the progonka developers")
 set(CPACK_PACKAGE_CONTACT "the progonka developers <progonka@example.org>"
     CACHE STRING "Maintainer of the packages: name and mail address")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "finite-difference progonka for a linear second-order two-point problem")
+    "finite-difference sweep for a linear second-order two-point problem")
 set(CPACK_PACKAGE_DESCRIPTION_FILE ${PROJECT_SOURCE_DIR}/packaging/description)
 set(CPACK_STRIP_FILES ON)
 if(WIN32)
