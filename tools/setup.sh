@@ -7,20 +7,20 @@
 #   program   build and run the program
 #   tests     the default build's tests (man and groff render the pages; libc-l10n
 #             holds the C library's Russian texts of the system's errors)
-#   bench     the benchmarks (Google Benchmark, LAPACK)
+#   bench     the benchmarks (Google Benchmark, LAPACK; python3 for bench/compare.py)
 #   windows   the Windows build and its tests under 32-bit wine
 #   packages  the Debian package and the checks of both packages
-#   analysis  the sanitizer and fuzz builds (clang) and clang-tidy
+#   analysis  the sanitizer and fuzz builds (clang), clang-tidy and clang-format
 #   all       every one of them: what CI needs
 set -euo pipefail
 
 declare -A needs=(
   [program]="cmake ninja-build g++"
   [tests]="cmake ninja-build g++ libgtest-dev locales libc-l10n groff-base man-db"
-  [bench]="libbenchmark-dev liblapack-dev"
+  [bench]="libbenchmark-dev liblapack-dev python3"
   [windows]="g++-mingw-w64-i686 wine wine32:i386 googletest"
   [packages]="dpkg-dev lintian man-db unzip groff-base"
-  [analysis]="clang libclang-rt-14-dev clang-tidy"
+  [analysis]="clang libclang-rt-14-dev clang-tidy clang-format python3"
 )
 # The locales of the tests: Russian UTF-8 and Windows-1251.
 locales="ru_RU.UTF-8:UTF-8 ru_RU.CP1251:CP1251"

@@ -14,7 +14,8 @@ namespace sweep::console {
 template <std::size_t Size>
 class Cp1251Text {
  public:
-  consteval Cp1251Text(const char8_t (&utf8)[Size]) {  // NOLINT: implicit by design
+  // Implicit, so that a literal stands wherever a text is taken.
+  consteval Cp1251Text(const char8_t (&utf8)[Size]) {
     std::size_t i = 0;
     while (i + 1 < Size) {  // the last element is the terminating zero
       const auto lead = static_cast<unsigned char>(utf8[i]);
@@ -36,7 +37,8 @@ class Cp1251Text {
     }
   }
 
-  constexpr operator std::string_view() const { return {bytes_, length_}; }  // NOLINT
+  // Implicit, so that a text is written wherever bytes are.
+  constexpr operator std::string_view() const { return {bytes_, length_}; }
   constexpr std::string_view view() const { return {bytes_, length_}; }
 
  private:
