@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <string_view>
 
 #include "console/command_line.hpp"
 #include "console/dialogue.hpp"
@@ -89,7 +90,8 @@ int answer(host::Host& host, std::span<const char* const> arguments,
   io::Writer err(host.errors(), io::Writer::Buffer::line);
   if (line.request == console::Request::unknown_option ||
       line.request == console::Request::extra_operand) {
-    console::write_argument_error(err, line, host.argument_text(arguments[line.at]));
+    const std::string_view argument = arguments[line.at];
+    console::write_argument_error(err, line, host.argument_text(argument.substr(line.from)));
     err.flush();
     return 2;
   }
@@ -115,16 +117,16 @@ int run(host::Host& host) {
 
 int run(host::Host& host, std::span<const char* const> args) {
   const std::span<const char* const> arguments = host.arguments(args);
-  const console::CommandLine line = console::parse_command_line(arguments, host.slash_options());
-  if (line.request == console::Request::run) return run(host);
   try {
-    return answer(host, arguments, line);
-  } catch (const std::bad_alloc&) {  // the quote of an argument
+    const console::CommandLine line = console::parse_command_line(arguments, host.slash_options());
+    if (line.request != console::Request::run) return answer(host, arguments, line);
+  } catch (const std::bad_alloc&) {  // the arguments as getopt_long takes them, the quote of one
     io::Writer err(host.errors(), io::Writer::Buffer::line);
     console::write_out_of_memory(err);
     err.flush();
     return 1;
   }
+  return run(host);
 }
 
 // Whatever the run asks of the heap and cannot have ends it here, with its

@@ -22,6 +22,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cp1251.hpp"
 #include "fake_host.hpp"
@@ -205,8 +206,9 @@ struct Outcome {
   bool failed = false;            // whether one of them failed
 };
 
-// A whole run in which allocation number k fails (0: none).
-Outcome run_failing(const std::string& input, const pipeline::Settings& settings, std::uint64_t k) {
+// A whole run, started by start, in which allocation number k fails (0: none).
+template <class Start>
+Outcome run_failing(const std::string& input, Start start, std::uint64_t k) {
   FakeHost host(input);
   ShieldedHost shielded(host);
   Outcome o;
@@ -219,7 +221,7 @@ Outcome run_failing(const std::string& input, const pipeline::Settings& settings
       Armed(const Armed&) = delete;
       Armed& operator=(const Armed&) = delete;
     } during;
-    o.status = run(shielded, settings);
+    o.status = start(shielded);
   }
   o.allocations = counted;
   o.failed = k > 0 && o.allocations >= k;
@@ -227,6 +229,11 @@ Outcome run_failing(const std::string& input, const pipeline::Settings& settings
   o.err = host.err();
   o.pauses = host.pauses;
   return o;
+}
+
+Outcome run_failing(const std::string& input, const pipeline::Settings& settings, std::uint64_t k) {
+  return run_failing(
+      input, [&settings](host::Host& h) { return run(h, settings); }, k);
 }
 
 pipeline::Settings threads(int workers) {
@@ -243,6 +250,41 @@ pipeline::Settings one_thread() {
   s.workers = 0;
   return s;
 }
+
+// Runs in which allocation 1, 2, ... fails, until one makes no more, which must
+// be the whole run: how many of them went on to the whole run's end, and how
+// many did not; refused checks each of these against the whole run.
+struct Failures {
+  std::uint64_t went_on = 0, refused = 0;
+};
+
+template <class Start, class Refused>
+Failures fail_each_allocation(const std::string& input, Start start, int pauses, Refused refused) {
+  const Outcome whole = run_failing(input, start, 0);
+  EXPECT_GT(whole.allocations, 0u);
+  Failures f;
+  for (std::uint64_t k = 1; k < 10000; ++k) {
+    SCOPED_TRACE(k);
+    const Outcome o = run_failing(input, start, k);
+    EXPECT_EQ(o.pauses, pauses);
+    if (!o.failed) {  // past the last allocation: the run as it is
+      EXPECT_EQ(o.status, whole.status);
+      EXPECT_EQ(o.out, whole.out);
+      EXPECT_EQ(o.err, whole.err);
+      return f;
+    }
+    if (o.status == whole.status && o.out == whole.out && o.err == whole.err) {
+      ++f.went_on;
+    } else {
+      ++f.refused;
+      refused(o, whole);
+    }
+  }
+  ADD_FAILURE() << "the runs make allocations without end";
+  return f;
+}
+
+const std::string kNoMemory = cp1251("progonka: не хватает памяти\n");
 
 struct Case {
   const char* name;
@@ -263,37 +305,40 @@ TEST(FailedAllocation, EndsTheRunWithTheMemoryMessageOrChangesNothing) {
       // The message quotes a value longer than a string holds without the heap.
       {"bad input, quoted", "6 0 1,50000000000000000000000000000\n", one_thread()},
   };
-  const std::string general = cp1251("progonka: не хватает памяти\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome whole = run_failing(c.input, c.settings, 0);
-    ASSERT_GT(whole.allocations, 0u);
-    std::uint64_t went_on = 0, refused = 0;
-    for (std::uint64_t k = 1;; ++k) {
-      SCOPED_TRACE(k);
-      const Outcome o = run_failing(c.input, c.settings, k);
-      EXPECT_EQ(o.pauses, 1);
-      if (!o.failed) {  // past the last allocation: the run as it is
-        EXPECT_EQ(o.status, whole.status);
-        EXPECT_EQ(o.out, whole.out);
-        EXPECT_EQ(o.err, whole.err);
-        break;
-      }
-      if (o.status == whole.status && o.out == whole.out && o.err == whole.err) {
-        ++went_on;
-        continue;
-      }
-      ++refused;
-      EXPECT_EQ(o.status, 1);
-      // Nothing the run would not write, and never values without their end.
-      EXPECT_TRUE(whole.out.starts_with(o.out)) << o.out;
-      const bool storage =
-          o.err.find(cp1251("не хватает памяти для таблиц узлов")) != std::string::npos;
-      EXPECT_TRUE(o.err == general || (storage && o.err.find('\n') == o.err.size() - 1)) << o.err;
-      ASSERT_LT(k, 10000u);
-    }
-    EXPECT_GT(refused, 0u);
-    EXPECT_GT(went_on, 0u);  // a smaller buffer, fewer threads: the same run
+    const Failures f = fail_each_allocation(
+        c.input, [&c](host::Host& h) { return run(h, c.settings); }, 1,
+        [](const Outcome& o, const Outcome& whole) {
+          EXPECT_EQ(o.status, 1);
+          // Nothing the run would not write, and never values without their end.
+          EXPECT_TRUE(whole.out.starts_with(o.out)) << o.out;
+          const bool storage =
+              o.err.find(cp1251("не хватает памяти для таблиц узлов")) != std::string::npos;
+          EXPECT_TRUE(o.err == kNoMemory || (storage && o.err.find('\n') == o.err.size() - 1))
+              << o.err;
+        });
+    EXPECT_GT(f.refused, 0u);
+    EXPECT_GT(f.went_on, 0u);  // a smaller buffer, fewer threads: the same run
+  }
+}
+
+// Started with arguments: the answer as it is, or the memory message and
+// status 1; never a read or a pause.
+TEST(FailedAllocation, OnTheCommandLineEndsWithTheMemoryMessageOrChangesNothing) {
+  const std::string long_option = "--" + std::string(40, 'x');  // a quote beyond a short string
+  const std::vector<const char*> lines[] = {{"--hel"}, {"-V"}, {"-xh"}, {long_option.c_str()}};
+  for (const std::vector<const char*>& args : lines) {
+    SCOPED_TRACE(args[0]);
+    const Failures f = fail_each_allocation(
+        "6 0 6 0 1 0 0 0 1 1 1\n",
+        [&args](host::Host& h) { return run(h, std::span<const char* const>(args)); }, 0,
+        [](const Outcome& o, const Outcome&) {
+          EXPECT_EQ(o.status, 1);
+          EXPECT_EQ(o.out, "");
+          EXPECT_EQ(o.err, kNoMemory);
+        });
+    EXPECT_GT(f.refused, 0u);
   }
 }
 

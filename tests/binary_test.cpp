@@ -224,6 +224,30 @@ TEST(CommandLine, VersionIsTheProjectsVersion) {
   }
 }
 
+// As this host's getopt_long reads them: a long option cut to a prefix that
+// names it alone, and short options in one group, of which the first decides.
+TEST(CommandLine, CutAndGroupedOptionsAnswerAsTheFullOnes) {
+  const struct {
+    const char* full;
+    std::vector<const char*> forms;
+  } cases[] = {
+      {"--help", {"--hel", "--h", "-hV"}},
+      {"--version", {"--vers", "-Vh"}},
+  };
+  for (const auto& c : cases) {
+    const Outcome full = run_program({.input = kWorkedExample, .arguments = {c.full}});
+    ASSERT_EQ(full.ended, "exit 0");
+    ASSERT_FALSE(full.out.empty());
+    for (const char* form : c.forms) {
+      SCOPED_TRACE(form);
+      const Outcome r = run_program({.input = kWorkedExample, .arguments = {form}});
+      EXPECT_EQ(r.ended, "exit 0");
+      EXPECT_EQ(r.out, full.out);
+      EXPECT_EQ(r.err, "");
+    }
+  }
+}
+
 // One line on standard error, status 2, nothing on standard output (so no
 // pause on Windows either).
 TEST(CommandLine, ABadArgumentIsNamedWithAPointerToHelp) {

@@ -23,45 +23,75 @@ using testing::FakeHost;
 
 constexpr std::string_view kWorkedExample = "6 0 6 0 1 0 0 0 1 1 1\n";
 
+// As GNU getopt_long reads them, without permuting: the table runs against
+// glibc's on Linux and MinGW-w64's on Windows.
 TEST(CommandLine, TheFirstArgumentThatDecidesDecides) {
   const struct {
     std::vector<const char*> args;
     bool slash;
     Request request;
     std::size_t at;
+    std::size_t from;
   } cases[] = {
-      {{}, false, Request::run, 0},
-      {{"--"}, false, Request::run, 0},
-      {{"-h"}, false, Request::help, 0},
-      {{"--help"}, false, Request::help, 0},
-      {{"-V"}, false, Request::version, 0},
-      {{"--version"}, false, Request::version, 0},
-      {{"--", "-h"}, false, Request::extra_operand, 1},  // after "--", only operands
-      {{"--", "--"}, false, Request::extra_operand, 1},
-      {{"--", ""}, false, Request::extra_operand, 1},
-      {{"foo"}, false, Request::extra_operand, 0},
-      {{""}, false, Request::extra_operand, 0},
-      {{"--foo"}, false, Request::unknown_option, 0},
-      {{"-"}, false, Request::unknown_option, 0},
-      {{"-hV"}, false, Request::unknown_option, 0},  // no bundling of short options
-      {{"--help=yes"}, false, Request::unknown_option, 0},
-      {{"--HELP"}, false, Request::unknown_option, 0},
-      {{"-help"}, false, Request::unknown_option, 0},
-      {{"--hel"}, false, Request::unknown_option, 0},  // no abbreviations
-      {{"-v"}, false, Request::unknown_option, 0},
-      {{"--help", "--foo"}, false, Request::help, 0},
-      {{"--version", "--help"}, false, Request::version, 0},
-      {{"--foo", "--help"}, false, Request::unknown_option, 0},
-      {{"foo", "--version"}, false, Request::extra_operand, 0},
-      {{"--", "foo", "--bar"}, false, Request::extra_operand, 1},
+      {{}, false, Request::run, 0, 0},
+      {{"--"}, false, Request::run, 0, 0},
+      {{"-h"}, false, Request::help, 0, 0},
+      {{"--help"}, false, Request::help, 0, 0},
+      {{"-V"}, false, Request::version, 0, 0},
+      {{"--version"}, false, Request::version, 0, 0},
+      // A long option cut to a prefix that names it alone.
+      {{"--h"}, false, Request::help, 0, 0},
+      {{"--hel"}, false, Request::help, 0, 0},
+      {{"--v"}, false, Request::version, 0, 0},
+      {{"--vers"}, false, Request::version, 0, 0},
+      {{"--helpx"}, false, Request::unknown_option, 0, 0},
+      {{"--HELP"}, false, Request::unknown_option, 0, 0},
+      {{"--foo"}, false, Request::unknown_option, 0, 0},
+      {{"---"}, false, Request::unknown_option, 0, 0},
+      // A value for an option that takes none.
+      {{"--help=yes"}, false, Request::unknown_option, 0, 0},
+      {{"--hel=yes"}, false, Request::unknown_option, 0, 0},
+      {{"--version="}, false, Request::unknown_option, 0, 0},
+      {{"--=x"}, false, Request::unknown_option, 0, 0},
+      // Short options in one group: the first decides; from is where an
+      // unknown one begins.
+      {{"-hV"}, false, Request::help, 0, 0},
+      {{"-Vh"}, false, Request::version, 0, 0},
+      {{"-hx"}, false, Request::help, 0, 0},
+      {{"-help"}, false, Request::help, 0, 0},
+      {{"-xh"}, false, Request::unknown_option, 0, 1},
+      {{"-version"}, false, Request::unknown_option, 0, 1},
+      {{"-v"}, false, Request::unknown_option, 0, 1},
+      {{"-?"}, false, Request::unknown_option, 0, 1},
+      {{"-\xD1\x88h"}, false, Request::unknown_option, 0, 1},  // "-шh" in UTF-8
+      // Operands: the program takes none, "-" included.
+      {{"-"}, false, Request::extra_operand, 0, 0},
+      {{"foo"}, false, Request::extra_operand, 0, 0},
+      {{""}, false, Request::extra_operand, 0, 0},
+      {{"--", "-h"}, false, Request::extra_operand, 1, 0},  // after "--", only operands
+      {{"--", "--"}, false, Request::extra_operand, 1, 0},
+      {{"--", "-"}, false, Request::extra_operand, 1, 0},
+      {{"--", ""}, false, Request::extra_operand, 1, 0},
+      // In order, not permuted.
+      {{"--help", "--foo"}, false, Request::help, 0, 0},
+      {{"--hel", "-x"}, false, Request::help, 0, 0},
+      {{"--version", "--help"}, false, Request::version, 0, 0},
+      {{"--foo", "--help"}, false, Request::unknown_option, 0, 0},
+      {{"-xh", "--help"}, false, Request::unknown_option, 0, 1},
+      {{"foo", "--version"}, false, Request::extra_operand, 0, 0},
+      {{"-", "-h"}, false, Request::extra_operand, 0, 0},
+      {{"--", "foo", "--bar"}, false, Request::extra_operand, 1, 0},
       // Where "/" begins an option too.
-      {{"/?"}, true, Request::help, 0},
-      {{"/?"}, false, Request::extra_operand, 0},
-      {{"/h"}, true, Request::unknown_option, 0},
-      {{"/h"}, false, Request::extra_operand, 0},
-      {{"-h"}, true, Request::help, 0},
-      {{"--", "/?"}, true, Request::extra_operand, 1},
-      {{"/??"}, true, Request::unknown_option, 0},
+      {{"/?"}, true, Request::help, 0, 0},
+      {{"/?"}, false, Request::extra_operand, 0, 0},
+      {{"/h"}, true, Request::unknown_option, 0, 0},
+      {{"/h"}, false, Request::extra_operand, 0, 0},
+      {{"-h"}, true, Request::help, 0, 0},
+      {{"--hel"}, true, Request::help, 0, 0},
+      {{"/?", "-x"}, true, Request::help, 0, 0},
+      {{"-V", "/?"}, true, Request::version, 0, 0},
+      {{"--", "/?"}, true, Request::extra_operand, 1, 0},
+      {{"/??"}, true, Request::unknown_option, 0, 0},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -71,6 +101,7 @@ TEST(CommandLine, TheFirstArgumentThatDecidesDecides) {
     const console::CommandLine line = parse_command_line(c.args, c.slash);
     EXPECT_EQ(line.request, c.request);
     EXPECT_EQ(line.at, c.at);
+    EXPECT_EQ(line.from, c.from);
   }
 }
 
@@ -93,11 +124,20 @@ TEST(CommandLineRun, BadArgumentsGetOneLineAndStatusTwo) {
     std::string message;  // UTF-8
   } cases[] = {
       {{"--foo"}, false, "progonka: неизвестный параметр «--foo»; справка: progonka --help\n"},
-      {{"-"}, false, "progonka: неизвестный параметр «-»; справка: progonka --help\n"},
+      {{"-"}, false, "progonka: лишний аргумент «-»; справка: progonka --help\n"},
+      {{"--help=x"},
+       false,
+       "progonka: неизвестный параметр «--help=x»; справка: progonka --help\n"},
+      // An unknown option in a group: "-" and its character, not the group.
+      {{"-xh"}, false, "progonka: неизвестный параметр «-x»; справка: progonka --help\n"},
+      {{"-шh"}, false, "progonka: неизвестный параметр «-ш»; справка: progonka --help\n"},
+      {{"-\th"}, false, "progonka: неизвестный параметр «-?»; справка: progonka --help\n"},
       {{"foo"}, false, "progonka: лишний аргумент «foo»; справка: progonka --help\n"},
       {{""}, false, "progonka: лишний аргумент «»; справка: progonka --help\n"},
       {{"--", "--help"}, false, "progonka: лишний аргумент «--help»; справка: progonka --help\n"},
-      {{"--foo", "bar"}, false, "progonka: неизвестный параметр «--foo»; справка: progonka --help\n"},
+      {{"--foo", "bar"},
+       false,
+       "progonka: неизвестный параметр «--foo»; справка: progonka --help\n"},
       {{"/x"}, true, "progonka: неизвестный параметр «/x»; справка: progonka --help\n"},
       {{"/?"}, false, "progonka: лишний аргумент «/?»; справка: progonka --help\n"},
       // Quoted as typed input is: what would act on the terminal shows as "?",
@@ -113,6 +153,7 @@ TEST(CommandLineRun, BadArgumentsGetOneLineAndStatusTwo) {
     SCOPED_TRACE(c.message);
     FakeHost host{std::string(kWorkedExample)};
     host.slash = c.slash;
+    host.marked = true;  // the arguments are typed in UTF-8
     EXPECT_EQ(run_with(host, c.args), 2);
     EXPECT_EQ(host.err(), cp1251(c.message));
     EXPECT_EQ(host.out(), "");

@@ -16,15 +16,21 @@ enum class Request : unsigned char {
 
 struct CommandLine {
   Request request = Request::run;
-  std::size_t at = 0;  // with unknown_option and extra_operand: the argument's index
+  std::size_t at = 0;    // with unknown_option and extra_operand: the argument's index
+  std::size_t from = 0;  // with unknown_option in a group of short options ("-xh": 1):
+                         // where the unknown one's character begins; else 0
 };
 
-// Reads the arguments after the program's name, in order: the first that asks
-// for help or the version, or is at fault, decides; "--" ends the options, so
-// that each argument after it is an operand. An option begins with "-", or with
-// "/" too when slash_options is set, as with the commands of a Windows host.
-// Only the exact ASCII bytes of an option match it, whatever character set the
-// arguments are in.
+// Reads the arguments after the program's name as GNU getopt_long does, in
+// order: a long option may be cut to any prefix that names one option alone
+// ("--hel"), short options may share one "-" ("-hV"), and the first option that
+// asks for help or the version, or is at fault, decides. Options are not
+// permuted: the first operand is at fault, and so is each argument after "--".
+// A long option given a value ("--help=x") is at fault. With slash_options, an
+// argument that begins with "/" is an option too, as with the commands of a
+// Windows host ("/?"). Only the exact ASCII bytes of an option match it,
+// whatever character set the arguments are in. Uses getopt_long's globals, so
+// one call at a time.
 CommandLine parse_command_line(std::span<const char* const> args, bool slash_options);
 
 }  // namespace sweep::console

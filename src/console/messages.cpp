@@ -1,5 +1,6 @@
 #include "console/messages.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 #include <utility>
@@ -91,6 +92,10 @@ void write_argument_error(io::Writer& err, const CommandLine& line, std::string 
   err.put(text::kProgram);
   err.put(line.request == Request::unknown_option ? text::kUnknownOption.view()
                                                   : text::kExtraOperand.view());
+  if (line.from > 0) {  // "-" and the one character (Windows-1251: a byte each)
+    argument.resize(std::min<std::size_t>(argument.size(), 1));
+    argument.insert(argument.begin(), '-');
+  }
   err.put(shown(std::move(argument)));
   err.put(text::kSeeHelp);
   err.put("\n");

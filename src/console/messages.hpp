@@ -33,7 +33,9 @@ struct InputError {
 void write_message(io::Writer& err, const InputError& e, host::Host& host);
 
 // Writes the message for an argument at fault (line.request: unknown_option or
-// extra_operand); argument is its text, in Windows-1251, quoted as typed input is.
+// extra_operand); argument is its text from line.from on, in Windows-1251,
+// quoted as typed input is: all of it, or "-" and its first character for an
+// unknown option in a group of short options.
 void write_argument_error(io::Writer& err, const CommandLine& line, std::string argument);
 
 // Writes the message for standard output that could not be written, with the

@@ -138,16 +138,18 @@ inline constexpr std::string_view kVersionOf = "progonka ";
 // writes and where the manual is.
 #ifdef _WIN32
 inline constexpr Cp1251Text kHelpUsage{
-    u8"Использование: progonka [-h | --help | /? | -V | --version]\n"
+    u8"Использование: progonka [-h | --help | /? | -V | --version] [--]\n"
     u8"\n"
     u8"  -h, --help, /?  показать эту справку и выйти\n"
-    u8"  -V, --version   показать версию и выйти\n"};
+    u8"  -V, --version   показать версию и выйти\n"
+    u8"  --              конец параметров; аргументов программа не принимает\n"};
 #else
 inline constexpr Cp1251Text kHelpUsage{
-    u8"Использование: progonka [-h | --help | -V | --version]\n"
+    u8"Использование: progonka [-h | --help | -V | --version] [--]\n"
     u8"\n"
     u8"  -h, --help     показать эту справку и выйти\n"
-    u8"  -V, --version  показать версию и выйти\n"};
+    u8"  -V, --version  показать версию и выйти\n"
+    u8"  --             конец параметров; аргументов программа не принимает\n"};
 #endif
 inline constexpr Cp1251Text kHelpBody{
     u8"\n"
