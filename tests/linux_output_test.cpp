@@ -224,6 +224,32 @@ TEST(LinuxOutput, ATextGoesOutInOneCall) {
   }
 }
 
+// A message with a system's text in it goes out in one call too: the program's
+// bytes converted, the system's as they are, being in the set already.
+TEST(LinuxOutput, ASystemsTextGoesOutAsItIsInTheSameCall) {
+  const std::string before = testing::cp1251("progonka: ошибка записи в стандартный вывод: ");
+  const std::string system = "\x84\xA7\x84\xD0 \xC3\xA4";  // bytes of no one set
+  for (const char* charset : {"UTF-8", "KOI8-R", "CP1251"}) {
+    SCOPED_TRACE(charset);
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
+    {
+      FdOutput out(ends[1]);
+      out.convert_to(charset);
+      EXPECT_TRUE(out.write_with_system(before, system, "\n"));
+    }
+    ::shutdown(ends[1], SHUT_WR);
+    std::vector<std::string> calls;
+    char bite[4096];
+    for (ssize_t n; (n = ::recv(ends[0], bite, sizeof bite, 0)) > 0;)
+      calls.emplace_back(bite, static_cast<std::size_t>(n));
+    ::close(ends[0]);
+    ::close(ends[1]);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], converted(before, charset) + system + "\n");
+  }
+}
+
 // A write that fails keeps the system's reason, converted or not.
 TEST(LinuxOutput, AFailedWriteKeepsItsReason) {
   const auto previous = std::signal(SIGPIPE, SIG_IGN);

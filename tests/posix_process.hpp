@@ -94,6 +94,10 @@ bool locale_installed(const char* name);
 // The system's text for an error number under a locale, as a program there gets it.
 std::string system_reason(int errnum, const char* locale);
 
+// Text from one character set in another, by the system's converter (to may
+// ask for "//TRANSLIT"); throws where it cannot be converted.
+std::string converted(std::string_view text, const char* to, const char* from);
+
 // Reads what the terminal whose master side is fd shows, appending it to shown,
 // until done(shown) holds, the program's side closes, or the deadline passes.
 // Returns whether done holds.

@@ -27,6 +27,7 @@ struct InputError {
   InputFault fault;
   std::string typed;        // the token as typed, where there was one
   std::uint64_t bytes = 0;  // with no_memory: what the node tables need
+  int failure = 0;          // with unreadable: the input's failure(), 0 when not known
 };
 
 // Writes the one-line message for e; host turns the typed bytes into text.

@@ -88,8 +88,10 @@ class Host {
   // Whether an argument that begins with "/" is an option, as with the host's own commands.
   virtual bool slash_options() { return false; }
 
-  // The system's reason for a failure an Output gave (io::Output::failure()), as
-  // Windows-1251 text, in the locale's language where the system has it.
+  // The system's reason for a failure an Input or an Output gave (failure()), in
+  // the locale's language where the system has it, in the form the host's
+  // Outputs take a system's text in (io::Output::write_with_system); empty
+  // when the system has no text for it.
   virtual std::string error_text(int failure) = 0;
 
   // Waits for a key press, where one can be pressed. A host that writes no prompt

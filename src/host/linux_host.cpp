@@ -8,6 +8,7 @@
 #include <array>
 #include <clocale>
 #include <cstring>
+#include <string_view>
 
 #include "host/cores.hpp"
 #include "host/linux_terminal.hpp"
@@ -22,7 +23,12 @@ void LinuxHost::set_locale() {
   for (FdOutput* out : {&out_, &err_})
     out->convert_to(texts_set);
   typed_ = Windows1251Reader(texts_set);
-  system_ = Windows1251Reader(locale_set);
+
+  system_set_.fill('\0');
+  const std::string_view set = locale_set;
+  if (std::strcmp(texts_set, locale_set) != 0 && set != "ANSI_X3.4-1968" &&
+      set.size() < system_set_.size())
+    set.copy(system_set_.data(), set.size());
 }
 
 unsigned LinuxHost::cores() {
@@ -55,10 +61,24 @@ void LinuxHost::input_began(bool utf8_marked) {
 }
 
 std::string LinuxHost::error_text(int failure) {
-  // The GNU strerror_r, in the locale's language and set; its text may be one
-  // of its own rather than what it put in room.
+  // The GNU strerror_r, in the language of LC_MESSAGES and the set of LC_CTYPE;
+  // its text may be one of its own rather than what it put in room.
   std::array<char, 256> room{};
-  return system_(strerror_r(failure, room.data(), room.size()));
+  const std::string_view text = strerror_r(failure, room.data(), room.size());
+  if (system_set_[0] == '\0') return std::string(text);
+  // The texts go out in UTF-8, which has every character of any set.
+  std::string utf8;
+  const Conversion to_utf8("UTF-8", system_set_.data());
+  if (!to_utf8) {
+    for (const char c : text)
+      utf8 += (static_cast<unsigned char>(c) & 0x80) == 0 ? c : '?';
+    return utf8;
+  }
+  to_utf8.convert(text, [&utf8](std::string_view piece) {
+    utf8 += piece;
+    return true;
+  });
+  return utf8;
 }
 
 bool LinuxHost::pause(std::string_view prompt, io::Output& out) {

@@ -90,7 +90,10 @@ std::ptrdiff_t FdInput::read(std::span<char> into) {
   for (;;) {
     const ssize_t n = ::read(STDIN_FILENO, into.data(), into.size());
     if (n >= 0) return n;
-    if (!may_retry(STDIN_FILENO, POLLIN)) return -1;
+    if (!may_retry(STDIN_FILENO, POLLIN)) {
+      failure_ = errno;
+      return -1;
+    }
   }
 }
 
@@ -178,10 +181,10 @@ bool FdOutput::convert(std::string_view windows1251, Emit&& emit) const {
   return true;
 }
 
-bool FdOutput::write(std::string_view bytes) {
-  if (encoding_ == Encoding::as_is) return put(bytes);
-  // ASCII as it is, the rest converted, a run of each at a time, gathered.
-  Gathered out([this](std::string_view piece) { return put(piece); });
+template <class Out>
+bool FdOutput::add_text(Out& out, std::string_view bytes) {
+  if (encoding_ == Encoding::as_is) return out.add(bytes);
+  // ASCII as it is, the rest converted, a run of each at a time.
   const auto add = [&out](std::string_view piece) { return out.add(piece); };
   while (!bytes.empty()) {
     const std::string_view ascii = bytes.substr(0, ascii_prefix(bytes));
@@ -193,7 +196,20 @@ bool FdOutput::write(std::string_view bytes) {
     if (other > 0 && !convert(bytes.substr(0, other), add)) return false;
     bytes.remove_prefix(other);
   }
-  return out.flush();
+  return true;
+}
+
+bool FdOutput::write(std::string_view bytes) {
+  if (encoding_ == Encoding::as_is) return put(bytes);
+  Gathered out([this](std::string_view piece) { return put(piece); });
+  return add_text(out, bytes) && out.flush();
+}
+
+bool FdOutput::write_with_system(std::string_view before, std::string_view system,
+                                 std::string_view after) {
+  // The system's text is in the set the texts go out in already (LinuxHost::error_text).
+  Gathered out([this](std::string_view piece) { return put(piece); });
+  return add_text(out, before) && out.add(system) && add_text(out, after) && out.flush();
 }
 
 bool FdOutput::write_pieces(std::span<const std::string_view> pieces) {
