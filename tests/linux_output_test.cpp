@@ -112,19 +112,29 @@ TEST(LinuxOutput, PiecesNoOneReadsAreAFailure) {
 }
 
 // The set the texts go out in: the locale's where it has Cyrillic and keeps
-// ASCII as it is, UTF-8 otherwise.
+// ASCII as it is, UTF-8 otherwise; UTF-8 in its place where its conversion
+// cannot be had.
 TEST(Charset, ForTheTextsOfALocale) {
   const struct {
     const char* locale_set;
     const char* chosen;
+    bool fell_back;
   } cases[] = {
-      {"UTF-8", "UTF-8"},           {"CP1251", "CP1251"},        {"KOI8-R", "KOI8-R"},
-      {"ISO-8859-5", "ISO-8859-5"}, {"ANSI_X3.4-1968", "UTF-8"},  // the C locale's: no Cyrillic
-      {"ISO-8859-1", "UTF-8"},      {"IBM1025", "UTF-8"},  // Cyrillic, but not ASCII for ASCII
-      {"UTF-16", "UTF-8"},          {"NO-SUCH-SET", "UTF-8"},
+      {"UTF-8", "UTF-8", false},
+      {"CP1251", "CP1251", false},
+      {"KOI8-R", "KOI8-R", false},
+      {"ISO-8859-5", "ISO-8859-5", false},
+      {"ANSI_X3.4-1968", "UTF-8", false},  // the C locale's: no Cyrillic
+      {"ISO-8859-1", "UTF-8", false},
+      {"IBM1025", "UTF-8", false},  // Cyrillic, but not ASCII for ASCII
+      {"UTF-16", "UTF-8", false},
+      {"NO-SUCH-SET", "UTF-8", true},
   };
-  for (const auto& c : cases)
-    EXPECT_STREQ(charset_for_texts(c.locale_set), c.chosen) << c.locale_set;
+  for (const auto& c : cases) {
+    const TextsCharset texts = charset_for_texts(c.locale_set);
+    EXPECT_STREQ(texts.name, c.chosen) << c.locale_set;
+    EXPECT_EQ(texts.fell_back, c.fell_back) << c.locale_set;
+  }
 }
 
 // Windows-1251 text as the system converts it to another set, spelling what the
@@ -235,7 +245,7 @@ TEST(LinuxOutput, ASystemsTextGoesOutAsItIsInTheSameCall) {
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
     {
       FdOutput out(ends[1]);
-      out.convert_to(charset);
+      ASSERT_TRUE(out.convert_to(charset));
       EXPECT_TRUE(out.write_with_system(before, system, "\n"));
     }
     ::shutdown(ends[1], SHUT_WR);

@@ -82,9 +82,11 @@ struct Conditions {
 pid_t start(std::vector<std::string> env, int in, int out, int err, Session session,
             Conditions conditions = {}, pid_t* program = nullptr);
 
-// The environment of a run: the locale, and LOCPATH when locales are looked up
-// somewhere of our own, so that the program finds the locales this test found.
+// The environment of a run: the locale, or the given variables, and LOCPATH
+// when locales are looked up somewhere of our own, so that the program finds
+// the locales this test found.
 std::vector<std::string> environment(const char* locale);
+std::vector<std::string> environment(std::vector<std::string> variables);
 
 // "exit 0", "signal 2": how a wait status says the program ended.
 std::string how_ended(int status);

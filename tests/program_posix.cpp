@@ -195,9 +195,13 @@ pid_t start(std::vector<std::string> env, int in, int out, int err, Session sess
 }
 
 std::vector<std::string> environment(const char* locale) {
-  std::vector<std::string> env{std::string("LC_ALL=") + locale};
-  if (const char* path = std::getenv("LOCPATH")) env.push_back(std::string("LOCPATH=") + path);
-  return env;
+  return environment(std::vector<std::string>{std::string("LC_ALL=") + locale});
+}
+
+std::vector<std::string> environment(std::vector<std::string> variables) {
+  if (const char* path = std::getenv("LOCPATH"))
+    variables.push_back(std::string("LOCPATH=") + path);
+  return variables;
 }
 
 std::string how_ended(int status) {
@@ -322,8 +326,10 @@ Outcome run_program(const Invocation& run) {
                      : run.to_files   ? out_file.get()
                                       : out.write.get();
   const int err_fd = run.to_files ? err_file.get() : err.write.get();
-  Child child(start(environment(run.locale), run.input_fails ? write_only.get() : in.read.get(),
-                    out_fd, err_fd, Session::shared, conditions));
+  Child child(
+      start(run.environment.empty() ? environment(run.locale) : environment(run.environment),
+            run.input_fails ? write_only.get() : in.read.get(), out_fd, err_fd, Session::shared,
+            conditions));
   write_only.reset();
   in.read.reset();
   out.write.reset();

@@ -113,6 +113,21 @@ void write_output_failure(io::Writer& err, host::Host& host) {
   err.put("\n");
 }
 
+void write_locale_fallback(io::Writer& err, std::string_view locale) {
+  err.put(text::kProgram);
+  err.put(text::kLocaleFallback);
+  // A name from the environment, quoted as typed text is, a byte at a time:
+  // one outside ASCII is no character of a set known here.
+  for (const char c : locale.substr(0, kShown)) {
+    const auto b = static_cast<unsigned char>(c);
+    const char shown = b < 0x80 && format::shows_as_itself(b) ? c : '?';
+    err.put(std::string_view(&shown, 1));
+  }
+  if (locale.size() > kShown) err.put(text::kEllipsis);
+  err.put(text::kLocaleFallbackSet);
+  err.put("\n");
+}
+
 void write_out_of_memory(io::Writer& err) {
   err.put(text::kProgram);
   err.put(text::kOutOfMemory);

@@ -38,6 +38,12 @@ class Host {
   // Sets the locale for all categories; the console's encoding follows from it.
   virtual void set_locale() = 0;
 
+  // After set_locale: the name of the locale the environment names for the
+  // character set, when the texts go out in another set than that locale's
+  // because it, or a conversion to or from its set, could not be loaded (it is
+  // not installed, or memory is short); empty otherwise.
+  virtual std::string_view locale_fallback() { return {}; }
+
   // The console's streams. The Outputs take Windows-1251 bytes and present them
   // as the console they go to can show them.
   virtual io::Input& input() = 0;

@@ -97,22 +97,24 @@ std::ptrdiff_t FdInput::read(std::span<char> into) {
   }
 }
 
-void FdOutput::convert_to(const char* charset) {
+bool FdOutput::convert_to(const char* charset) {
   to_console_ = Conversion();
   if (is_cp1251(charset)) {
     encoding_ = Encoding::as_is;
-    return;
+    return true;
   }
   encoding_ = Encoding::utf8;
-  if (is_utf8(charset)) return;
+  if (is_utf8(charset)) return true;
   std::array<char, 64> target{};  // a set's name and "//TRANSLIT", with no allocation
   constexpr std::string_view kTranslit = "//TRANSLIT";
   const std::string_view name = charset;
-  if (name.size() + kTranslit.size() >= target.size()) return;
+  if (name.size() + kTranslit.size() >= target.size()) return false;
   name.copy(target.data(), name.size());
   kTranslit.copy(target.data() + name.size(), kTranslit.size());
   to_console_ = Conversion(target.data(), "CP1251");
-  if (to_console_) encoding_ = Encoding::other;
+  if (!to_console_) return false;
+  encoding_ = Encoding::other;
+  return true;
 }
 
 bool FdOutput::put(std::string_view bytes) {

@@ -48,7 +48,8 @@ class FdOutput final : public io::Output {
                          std::string_view after) override;
   int failure() const override { return failure_; }
   int fd() const { return fd_; }
-  void convert_to(const char* charset);
+  // False when the conversion to charset cannot be had: the texts then go out in UTF-8.
+  bool convert_to(const char* charset);
 
  private:
   bool put(std::string_view bytes);
