@@ -207,6 +207,27 @@ TEST(LinuxOutput, ConvertsTextsAndPassesNumbers) {
   }
 }
 
+// What an FdOutput that converts to charset hands the system, call by call:
+// the calls to a socket that keeps each one's bytes apart.
+template <class Write>
+std::vector<std::string> calls_through_socket(const char* charset, Write&& write) {
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends) != 0) return {"no socket"};
+  {
+    FdOutput out(ends[1]);
+    EXPECT_TRUE(out.convert_to(charset));
+    EXPECT_TRUE(write(out));
+  }
+  ::shutdown(ends[1], SHUT_WR);
+  std::vector<std::string> calls;
+  char bite[4096];
+  for (ssize_t n; (n = ::recv(ends[0], bite, sizeof bite, 0)) > 0;)
+    calls.emplace_back(bite, static_cast<std::size_t>(n));
+  ::close(ends[0]);
+  ::close(ends[1]);
+  return calls;
+}
+
 // A text goes out in one call whatever its set, not one a word: a reader of a
 // socket that keeps each call's bytes apart gets each line whole, in one read,
 // and a message on a stream that others write to is not cut up among theirs.
@@ -215,20 +236,8 @@ TEST(LinuxOutput, ATextGoesOutInOneCall) {
       "progonka: левая граница отрезка: «0,5» — не число; дробную часть отделяйте точкой: 0.5\n");
   for (const char* charset : {"UTF-8", "KOI8-R", "CP1251"}) {
     SCOPED_TRACE(charset);
-    int ends[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
-    {
-      FdOutput out(ends[1]);
-      out.convert_to(charset);
-      EXPECT_TRUE(out.write(message));
-    }
-    ::shutdown(ends[1], SHUT_WR);
-    std::vector<std::string> calls;
-    char bite[4096];
-    for (ssize_t n; (n = ::recv(ends[0], bite, sizeof bite, 0)) > 0;)
-      calls.emplace_back(bite, static_cast<std::size_t>(n));
-    ::close(ends[0]);
-    ::close(ends[1]);
+    const std::vector<std::string> calls =
+        calls_through_socket(charset, [&](FdOutput& out) { return out.write(message); });
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], converted(message, charset));
   }
@@ -241,20 +250,8 @@ TEST(LinuxOutput, ASystemsTextGoesOutAsItIsInTheSameCall) {
   const std::string system = "\x84\xA7\x84\xD0 \xC3\xA4";  // bytes of no one set
   for (const char* charset : {"UTF-8", "KOI8-R", "CP1251"}) {
     SCOPED_TRACE(charset);
-    int ends[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
-    {
-      FdOutput out(ends[1]);
-      ASSERT_TRUE(out.convert_to(charset));
-      EXPECT_TRUE(out.write_with_system(before, system, "\n"));
-    }
-    ::shutdown(ends[1], SHUT_WR);
-    std::vector<std::string> calls;
-    char bite[4096];
-    for (ssize_t n; (n = ::recv(ends[0], bite, sizeof bite, 0)) > 0;)
-      calls.emplace_back(bite, static_cast<std::size_t>(n));
-    ::close(ends[0]);
-    ::close(ends[1]);
+    const std::vector<std::string> calls = calls_through_socket(
+        charset, [&](FdOutput& out) { return out.write_with_system(before, system, "\n"); });
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], converted(before, charset) + system + "\n");
   }
