@@ -49,10 +49,19 @@ bool list_by_pipeline(Pipeline& solve, const solver::Problem& p, io::Writer& out
   return solve.run(p, out, progress);
 }
 
-int run_flow(host::Host& host, const pipeline::Settings& settings, Lister list) {
+// The locale, and the one line that says so when the texts cannot go out in its set.
+void set_locale(host::Host& host, io::Writer& err) {
   host.set_locale();
+  if (const std::string_view locale = host.locale_fallback(); !locale.empty()) {
+    console::write_locale_fallback(err, locale);
+    err.flush();
+  }
+}
+
+int run_flow(host::Host& host, const pipeline::Settings& settings, Lister list) {
   io::Writer out(host.output(), io::Writer::Buffer::listing, host.exponent_digits());
   io::Writer err(host.errors(), io::Writer::Buffer::line);
+  set_locale(host, err);
   console::Dialogue dialogue(host, {.prompts = out, .messages = err});
   if (!dialogue.ready()) return out_of_memory(host, err);
 
@@ -86,8 +95,8 @@ int run_flow(host::Host& host, const pipeline::Settings& settings, Lister list) 
 // locale's encoding, and nothing read.
 int answer(host::Host& host, std::span<const char* const> arguments,
            const console::CommandLine& line) {
-  host.set_locale();
   io::Writer err(host.errors(), io::Writer::Buffer::line);
+  set_locale(host, err);
   if (line.request == console::Request::unknown_option ||
       line.request == console::Request::extra_operand) {
     const std::string_view argument = arguments[line.at];

@@ -157,6 +157,17 @@ TEST(LostOutput, FailsWithAMessageOnStderr) {
   }
 }
 
+// Input that cannot be read: a message with the system's reason, whatever it
+// is on this host, and status 1.
+TEST(UnreadableInput, SaysWhy) {
+  const Outcome r = run_program({.input = "", .input_fails = true});
+  EXPECT_EQ(r.ended, "exit 1");
+  expect_one_line(r.err);
+  const std::string message = cp1251("progonka: число узлов: ошибка чтения ввода: ");
+  EXPECT_TRUE(r.err.starts_with(message)) << r.err;
+  EXPECT_GT(r.err.size(), message.size() + as_written("\n").size()) << r.err;
+}
+
 // The command line -------------------------------------------------------
 
 // Under a Windows-1251 locale a Linux pipe gets the texts' own bytes, as a

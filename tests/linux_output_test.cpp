@@ -112,19 +112,29 @@ TEST(LinuxOutput, PiecesNoOneReadsAreAFailure) {
 }
 
 // The set the texts go out in: the locale's where it has Cyrillic and keeps
-// ASCII as it is, UTF-8 otherwise.
+// ASCII as it is, UTF-8 otherwise; UTF-8 in its place where its conversion
+// cannot be had.
 TEST(Charset, ForTheTextsOfALocale) {
   const struct {
     const char* locale_set;
     const char* chosen;
+    bool fell_back;
   } cases[] = {
-      {"UTF-8", "UTF-8"},           {"CP1251", "CP1251"},        {"KOI8-R", "KOI8-R"},
-      {"ISO-8859-5", "ISO-8859-5"}, {"ANSI_X3.4-1968", "UTF-8"},  // the C locale's: no Cyrillic
-      {"ISO-8859-1", "UTF-8"},      {"IBM1025", "UTF-8"},  // Cyrillic, but not ASCII for ASCII
-      {"UTF-16", "UTF-8"},          {"NO-SUCH-SET", "UTF-8"},
+      {"UTF-8", "UTF-8", false},
+      {"CP1251", "CP1251", false},
+      {"KOI8-R", "KOI8-R", false},
+      {"ISO-8859-5", "ISO-8859-5", false},
+      {"ANSI_X3.4-1968", "UTF-8", false},  // the C locale's: no Cyrillic
+      {"ISO-8859-1", "UTF-8", false},
+      {"IBM1025", "UTF-8", false},  // Cyrillic, but not ASCII for ASCII
+      {"UTF-16", "UTF-8", false},
+      {"NO-SUCH-SET", "UTF-8", true},
   };
-  for (const auto& c : cases)
-    EXPECT_STREQ(charset_for_texts(c.locale_set), c.chosen) << c.locale_set;
+  for (const auto& c : cases) {
+    const TextsCharset texts = charset_for_texts(c.locale_set);
+    EXPECT_STREQ(texts.name, c.chosen) << c.locale_set;
+    EXPECT_EQ(texts.fell_back, c.fell_back) << c.locale_set;
+  }
 }
 
 // Windows-1251 text as the system converts it to another set, spelling what the
@@ -197,6 +207,27 @@ TEST(LinuxOutput, ConvertsTextsAndPassesNumbers) {
   }
 }
 
+// What an FdOutput that converts to charset hands the system, call by call:
+// the calls to a socket that keeps each one's bytes apart.
+template <class Write>
+std::vector<std::string> calls_through_socket(const char* charset, Write&& write) {
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends) != 0) return {"no socket"};
+  {
+    FdOutput out(ends[1]);
+    EXPECT_TRUE(out.convert_to(charset));
+    EXPECT_TRUE(write(out));
+  }
+  ::shutdown(ends[1], SHUT_WR);
+  std::vector<std::string> calls;
+  char bite[4096];
+  for (ssize_t n; (n = ::recv(ends[0], bite, sizeof bite, 0)) > 0;)
+    calls.emplace_back(bite, static_cast<std::size_t>(n));
+  ::close(ends[0]);
+  ::close(ends[1]);
+  return calls;
+}
+
 // A text goes out in one call whatever its set, not one a word: a reader of a
 // socket that keeps each call's bytes apart gets each line whole, in one read,
 // and a message on a stream that others write to is not cut up among theirs.
@@ -205,22 +236,24 @@ TEST(LinuxOutput, ATextGoesOutInOneCall) {
       "progonka: левая граница отрезка: «0,5» — не число; дробную часть отделяйте точкой: 0.5\n");
   for (const char* charset : {"UTF-8", "KOI8-R", "CP1251"}) {
     SCOPED_TRACE(charset);
-    int ends[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
-    {
-      FdOutput out(ends[1]);
-      out.convert_to(charset);
-      EXPECT_TRUE(out.write(message));
-    }
-    ::shutdown(ends[1], SHUT_WR);
-    std::vector<std::string> calls;
-    char bite[4096];
-    for (ssize_t n; (n = ::recv(ends[0], bite, sizeof bite, 0)) > 0;)
-      calls.emplace_back(bite, static_cast<std::size_t>(n));
-    ::close(ends[0]);
-    ::close(ends[1]);
+    const std::vector<std::string> calls =
+        calls_through_socket(charset, [&](FdOutput& out) { return out.write(message); });
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], converted(message, charset));
+  }
+}
+
+// A message with a system's text in it goes out in one call too: the program's
+// bytes converted, the system's as they are, being in the set already.
+TEST(LinuxOutput, ASystemsTextGoesOutAsItIsInTheSameCall) {
+  const std::string before = testing::cp1251("progonka: ошибка записи в стандартный вывод: ");
+  const std::string system = "\x84\xA7\x84\xD0 \xC3\xA4";  // bytes of no one set
+  for (const char* charset : {"UTF-8", "KOI8-R", "CP1251"}) {
+    SCOPED_TRACE(charset);
+    const std::vector<std::string> calls = calls_through_socket(
+        charset, [&](FdOutput& out) { return out.write_with_system(before, system, "\n"); });
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], converted(before, charset) + system + "\n");
   }
 }
 

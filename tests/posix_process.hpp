@@ -82,9 +82,11 @@ struct Conditions {
 pid_t start(std::vector<std::string> env, int in, int out, int err, Session session,
             Conditions conditions = {}, pid_t* program = nullptr);
 
-// The environment of a run: the locale, and LOCPATH when locales are looked up
-// somewhere of our own, so that the program finds the locales this test found.
+// The environment of a run: the locale, or the given variables, and LOCPATH
+// when locales are looked up somewhere of our own, so that the program finds
+// the locales this test found.
 std::vector<std::string> environment(const char* locale);
+std::vector<std::string> environment(std::vector<std::string> variables);
 
 // "exit 0", "signal 2": how a wait status says the program ended.
 std::string how_ended(int status);
@@ -93,6 +95,10 @@ bool locale_installed(const char* name);
 
 // The system's text for an error number under a locale, as a program there gets it.
 std::string system_reason(int errnum, const char* locale);
+
+// Text from one character set in another, by the system's converter (to may
+// ask for "//TRANSLIT"); throws where it cannot be converted.
+std::string converted(std::string_view text, const char* to, const char* from);
 
 // Reads what the terminal whose master side is fd shows, appending it to shown,
 // until done(shown) holds, the program's side closes, or the deadline passes.

@@ -25,7 +25,11 @@ struct Invocation {
   // UTF-8, handed over as the wide characters it stands for.
   std::vector<std::string> arguments{};
   const char* locale = kWindows1251Locale;  // the run's LC_ALL, on a host that takes it from there
-  bool output_fails = false;                // standard output cannot be written to
+  // Where the host takes the locale from the environment and this is not empty,
+  // the run's environment (NAME=value) in place of LC_ALL=locale.
+  std::vector<std::string> environment{};
+  bool output_fails = false;  // standard output cannot be written to
+  bool input_fails = false;   // standard input cannot be read: it is open for writing only
   bool to_files = false;  // standard output and error are files, not pipes, where the host has them
   std::uint64_t address_space = 0;  // a limit on it in bytes, where the host sets one; 0: none
   std::uint64_t stack = 0;          // a limit on the stack in bytes, where the host sets one

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <iconv.h>
 #include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -194,9 +195,13 @@ pid_t start(std::vector<std::string> env, int in, int out, int err, Session sess
 }
 
 std::vector<std::string> environment(const char* locale) {
-  std::vector<std::string> env{std::string("LC_ALL=") + locale};
-  if (const char* path = std::getenv("LOCPATH")) env.push_back(std::string("LOCPATH=") + path);
-  return env;
+  return environment(std::vector<std::string>{std::string("LC_ALL=") + locale});
+}
+
+std::vector<std::string> environment(std::vector<std::string> variables) {
+  if (const char* path = std::getenv("LOCPATH"))
+    variables.push_back(std::string("LOCPATH=") + path);
+  return variables;
 }
 
 std::string how_ended(int status) {
@@ -219,6 +224,23 @@ std::string system_reason(int errnum, const char* locale) {
   std::string text = strerror_l(errnum, loc);
   freelocale(loc);
   return text;
+}
+
+std::string converted(std::string_view text, const char* to, const char* from) {
+  const iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1))
+    throw std::runtime_error(std::string("no converter from ") + from + " to " + to);
+  std::string out(4 * text.size(), '\0');
+  char* src = const_cast<char*>(text.data());
+  std::size_t left = text.size();
+  char* dst = out.data();
+  std::size_t room = out.size();
+  const std::size_t r = iconv(cd, &src, &left, &dst, &room);
+  iconv_close(cd);
+  if (r == static_cast<std::size_t>(-1))
+    throw std::runtime_error(std::string("not convertible from ") + from + " to " + to);
+  out.resize(out.size() - room);
+  return out;
 }
 
 namespace {
@@ -286,6 +308,11 @@ Outcome run_program(const Invocation& run) {
     full = Fd(::open("/dev/full", O_WRONLY | O_CLOEXEC));
     if (full.get() < 0) throw std::runtime_error("cannot open /dev/full");
   }
+  Fd write_only;
+  if (run.input_fails) {
+    write_only = Fd(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    if (write_only.get() < 0) throw std::runtime_error("cannot open /dev/null");
+  }
   Fd out_file, err_file;
   if (run.to_files) {
     out_file = temporary_file();
@@ -300,7 +327,10 @@ Outcome run_program(const Invocation& run) {
                                       : out.write.get();
   const int err_fd = run.to_files ? err_file.get() : err.write.get();
   Child child(
-      start(environment(run.locale), in.read.get(), out_fd, err_fd, Session::shared, conditions));
+      start(run.environment.empty() ? environment(run.locale) : environment(run.environment),
+            run.input_fails ? write_only.get() : in.read.get(), out_fd, err_fd, Session::shared,
+            conditions));
+  write_only.reset();
   in.read.reset();
   out.write.reset();
   err.write.reset();

@@ -90,11 +90,19 @@ Outcome run_command(std::string_view utf8_command_line, const Invocation& run) {
   std::wstring command_line = wide(utf8_command_line);
   Pipe in = make_pipe(true), out = make_pipe(false), err = make_pipe(false);
   if (run.output_fails) out.read.reset();
+  Handle write_only;
+  if (run.input_fails) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const HANDLE nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   &inherit, OPEN_EXISTING, 0, nullptr);
+    if (nul == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open NUL");
+    write_only = Handle(nul);
+  }
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in.read.get();
+  startup.hStdInput = run.input_fails ? write_only.get() : in.read.get();
   startup.hStdOutput = out.write.get();
   startup.hStdError = err.write.get();
   PROCESS_INFORMATION process{};
@@ -104,6 +112,7 @@ Outcome run_command(std::string_view utf8_command_line, const Invocation& run) {
   const Handle child(process.hProcess);
   CloseHandle(process.hThread);
   in.read.reset();
+  write_only.reset();
   out.write.reset();
   err.write.reset();
 

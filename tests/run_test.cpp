@@ -385,15 +385,29 @@ TEST(Run, OutputThatCannotBeWrittenFailsTheRun) {
   }
 }
 
-// The system's reason the output gave comes after the message, in the host's words.
+// The system's reason the output gave comes after the message, in the host's
+// words; where the system has no text for it, the message ends without one.
 TEST(Run, OutputThatCannotBeWrittenSaysWhy) {
-  for (int reason : {28, 9}) {
+  for (int reason : {28, 9, FakeHost::kTextless}) {
     SCOPED_TRACE(reason);
     FakeHost host(kFirst);
     host.fail_output_from(3, reason);
     EXPECT_EQ(run(host), 1);
-    EXPECT_EQ(host.err(), cp1251("progonka: ошибка записи в стандартный вывод: reason " +
-                                 std::to_string(reason) + "\n"));
+    const std::string why =
+        reason == FakeHost::kTextless ? "" : ": reason " + std::to_string(reason);
+    EXPECT_EQ(host.err(), cp1251("progonka: ошибка записи в стандартный вывод" + why + "\n"));
+  }
+}
+
+// So does a read that fails, at the value it was to give.
+TEST(Run, InputThatCannotBeReadSaysWhy) {
+  for (int reason : {21, FakeHost::kTextless}) {
+    SCOPED_TRACE(reason);
+    FakeHost host("6 0 ");
+    host.fail_input(reason);
+    const std::string why =
+        reason == FakeHost::kTextless ? "" : ": reason " + std::to_string(reason);
+    expect_failure(host, 2, std::string(kNames[2]) + ": ошибка чтения ввода" + why);
   }
 }
 

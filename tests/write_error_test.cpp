@@ -1,7 +1,10 @@
-// The built program on a Linux host whose standard output cannot be written:
-// the message says the system's reason, in the locale's language and set.
+// The built program on a Linux host whose standard output cannot be written, or
+// whose standard input cannot be read: the message says the system's reason, in
+// the language of the locale's messages and the set the texts go out in.
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cp1251.hpp"
 #include "posix_process.hpp"
@@ -28,19 +32,47 @@ struct LostCase {
   Lost lost;
   int errnum;
   const char* locale;
+  // LANGUAGE, where the messages are asked for in another language than the
+  // locale's, and a locale whose set is the same and whose language is that one.
+  const char* language = nullptr;
+  const char* language_locale = nullptr;
 };
 
 void PrintTo(const LostCase& c, std::ostream* os) {
   *os << c.errnum << " under " << c.locale;
+  if (c.language) *os << " with LANGUAGE=" << c.language;
 }
 
-// The message as the program writes it under the case's locale: Windows-1251
-// under a Windows-1251 locale, UTF-8 otherwise, with the system's reason there.
+// The set of a locale, as its programs get it.
+std::string charset_of(const char* locale) {
+  const locale_t loc = newlocale(LC_ALL_MASK, locale, static_cast<locale_t>(nullptr));
+  if (loc == static_cast<locale_t>(nullptr))
+    throw std::runtime_error("no locale " + std::string(locale));
+  std::string set = nl_langinfo_l(CODESET, loc);
+  freelocale(loc);
+  return set;
+}
+
+// UTF-8 text in the set the program writes its texts in under locale: that
+// locale's, or UTF-8 where it has no Cyrillic (C).
+std::string in_texts_set(std::string_view utf8, const char* locale) {
+  const std::string set = charset_of(locale);
+  if (set == "ANSI_X3.4-1968" || set == "UTF-8") return std::string(utf8);
+  return converted(utf8, set.c_str(), "UTF-8");
+}
+
+// The message as the program writes it under the case's locale, with the
+// system's reason there, as the C library gives it: in the locale's set.
 std::string expected_message(const LostCase& c) {
-  const std::string reason = system_reason(c.errnum, c.locale);
-  const std::string_view message = "progonka: ошибка записи в стандартный вывод: ";
-  if (std::string_view(c.locale) == kWindows1251Locale) return cp1251(message) + reason + "\n";
-  return std::string(message) + reason + "\n";
+  const std::string reason =
+      system_reason(c.errnum, c.language_locale ? c.language_locale : c.locale);
+  return in_texts_set("progonka: ошибка записи в стандартный вывод: ", c.locale) + reason + "\n";
+}
+
+std::vector<std::string> environment_of(const LostCase& c) {
+  std::vector<std::string> env = environment(c.locale);
+  if (c.language) env.push_back(std::string("LANGUAGE=") + c.language);
+  return env;
 }
 
 struct Ended {
@@ -65,7 +97,7 @@ Ended run_losing_output(const LostCase& c) {
       break;
   }
   Fd in_read(in[0]), in_write(in[1]), err_read(err[0]), err_write(err[1]), out_write(out[1]);
-  Child child(start(environment(c.locale), in_read.get(), out_write.get(), err_write.get(),
+  Child child(start(environment_of(c), in_read.get(), out_write.get(), err_write.get(),
                     Session::shared, conditions));
   in_read.reset();
   err_write.reset();
@@ -90,7 +122,9 @@ class LostOutput : public ::testing::TestWithParam<LostCase> {};
 
 TEST_P(LostOutput, SaysTheSystemsReason) {
   const LostCase& c = GetParam();
-  if (!locale_installed(c.locale)) GTEST_SKIP() << "locale " << c.locale << " is not installed";
+  for (const char* locale : {c.locale, c.language_locale})
+    if (locale && !locale_installed(locale))
+      GTEST_SKIP() << "locale " << locale << " is not installed";
   const Ended r = run_losing_output(c);
   EXPECT_EQ(r.how, "exit 1");
   EXPECT_EQ(r.err, expected_message(c));
@@ -106,6 +140,61 @@ INSTANTIATE_TEST_SUITE_P(Reasons, LostOutput,
                                            LostCase{Lost::closed_pipe, EPIPE, "C"},
                                            LostCase{Lost::closed_pipe, EPIPE, "ru_RU.UTF-8"},
                                            LostCase{Lost::closed_pipe, EPIPE, kWindows1251Locale}));
+
+// Reasons with letters that Windows-1251 lacks, in sets of every kind: each
+// letter as the system gives it, none a "?".
+INSTANTIATE_TEST_SUITE_P(Languages, LostOutput,
+                         ::testing::Values(LostCase{Lost::full_device, ENOSPC, "de_DE.UTF-8"},
+                                           LostCase{Lost::full_device, ENOSPC, "fr_FR.UTF-8"},
+                                           LostCase{Lost::full_device, ENOSPC, "pl_PL.UTF-8"},
+                                           LostCase{Lost::full_device, ENOSPC, "ja_JP.SJIS"},
+                                           LostCase{Lost::full_device, ENOSPC, "zh_CN.GB18030"},
+                                           LostCase{Lost::full_device, ENOSPC, "ru_RU.UTF-8", "de",
+                                                    "de_DE.UTF-8"},
+                                           LostCase{Lost::full_device, ENOSPC, "ru_RU.KOI8-R"}));
+
+// The same reason with letters outside ASCII, where the texts go out in UTF-8
+// but the locale's set is another: converted from that set.
+TEST(LostOutputLanguage, FromASetTheTextsDoNotGoOutIn) {
+  const char* locale = "de_DE.ISO-8859-1";
+  if (!locale_installed(locale)) GTEST_SKIP() << "locale " << locale << " is not installed";
+  const Ended r = run_losing_output({Lost::full_device, ENOSPC, locale});
+  EXPECT_EQ(r.how, "exit 1");
+  const std::string reason = converted(system_reason(ENOSPC, locale), "UTF-8", "ISO-8859-1");
+  EXPECT_EQ(r.err, "progonka: ошибка записи в стандартный вывод: " + reason + "\n");
+}
+
+// Standard input that cannot be read (progonka < /, a directory): the message
+// says why, as for a write.
+class UnreadableInputUnderALocale : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UnreadableInputUnderALocale, SaysTheSystemsReason) {
+  const char* locale = GetParam();
+  if (!locale_installed(locale)) GTEST_SKIP() << "locale " << locale << " is not installed";
+  int err[2];
+  if (::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+  Fd err_read(err[0]), err_write(err[1]);
+  Fd directory(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Fd nowhere(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  ASSERT_GE(directory.get(), 0);
+  Child child(
+      start(environment(locale), directory.get(), nowhere.get(), err_write.get(), Session::shared));
+  err_write.reset();
+  std::string said;
+  char chunk[4096];
+  for (ssize_t n; (n = ::read(err_read.get(), chunk, sizeof chunk)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    said.append(chunk, static_cast<std::size_t>(n));
+  }
+  const std::optional<int> status = child.wait_until(Clock::now() + kRunLimit);
+  EXPECT_EQ(status ? how_ended(*status) : "hung", "exit 1");
+  EXPECT_EQ(said, in_texts_set("progonka: число узлов: ошибка чтения ввода: ", locale) +
+                      system_reason(EISDIR, locale) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, UnreadableInputUnderALocale,
+                         ::testing::Values("C", "ru_RU.UTF-8", kWindows1251Locale, "de_DE.UTF-8"));
 
 // Under a Russian locale the system's reason is Russian where its translations
 // are installed; without them the program can only give the English one.

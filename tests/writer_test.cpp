@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "format/general6.hpp"
 #include "recorder.hpp"
@@ -89,6 +91,46 @@ TEST(Writer, AFailedWriteStaysFailed) {
   EXPECT_FALSE(w.flush());
   EXPECT_FALSE(w.ok());
   EXPECT_EQ(sink.bytes, "");
+}
+
+// An Output that keeps each call it is given, a system's text in [brackets].
+struct Calls final : Output {
+  bool write(std::string_view b) override {
+    calls.emplace_back(b);
+    return true;
+  }
+  bool write_with_system(std::string_view before, std::string_view system,
+                         std::string_view after) override {
+    calls.push_back(std::string(before) + "[" + std::string(system) + "]" + std::string(after));
+    return true;
+  }
+  std::vector<std::string> calls;
+};
+
+// A system's text goes over with what was put before and after it, in one
+// call; a second one, or one longer than the buffer, first hands over what is held.
+TEST(Writer, ASystemsTextGoesOverWithWhatSurroundsIt) {
+  Calls sink;
+  Writer w(sink, Writer::Buffer::line);
+  w.put("progonka: ");
+  w.put_system("reason");
+  w.put("\n");
+  EXPECT_TRUE(w.flush());
+  w.put("a: ");
+  w.put_system("one");
+  w.put(", ");
+  w.put_system("two");
+  w.put("\n");
+  EXPECT_TRUE(w.flush());
+  const std::string long_text(300, 'x');
+  w.put("b: ");
+  w.put_system(long_text);
+  EXPECT_TRUE(w.flush());
+  w.put("plain\n");
+  EXPECT_TRUE(w.flush());
+  const std::vector<std::string> expected{
+      "progonka: [reason]\n", "a: [one], ", "[two]\n", "b: ", "[" + long_text + "]", "plain\n"};
+  EXPECT_EQ(sink.calls, expected);
 }
 
 }  // namespace

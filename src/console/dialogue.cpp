@@ -31,6 +31,12 @@ InputFault fault_of(NumberFault f) {
 
 }  // namespace
 
+InputError Dialogue::unreadable(Value v) const {
+  InputError e{v, InputFault::unreadable, {}};
+  e.failure = host_.input().failure();
+  return e;
+}
+
 std::optional<InputError> Dialogue::next(Value v) {
   out_.flush();  // the prompt must be visible before the wait
   const io::TokenReader::Status status = tokens_.next(last_);
@@ -44,7 +50,7 @@ std::optional<InputError> Dialogue::next(Value v) {
     case io::TokenReader::Status::end:
       return InputError{v, InputFault::missing, {}};
     case io::TokenReader::Status::error:
-      return InputError{v, InputFault::unreadable, {}};
+      return unreadable(v);
   }
   return std::nullopt;
 }
@@ -80,7 +86,7 @@ std::optional<InputError> Dialogue::ask(Value v, Problem& p) {
     write_message(err_, e, host_);
     err_.flush();
     // What else was typed on that line was typed after a mistake: not taken.
-    if (!tokens_.drop_line()) return InputError{v, InputFault::unreadable, {}};
+    if (!tokens_.drop_line()) return unreadable(v);
     out_.put(value.again);
   }
 }

@@ -45,6 +45,7 @@ class Dialogue {
  private:
   std::optional<InputError> ask(Value v, solver::Problem& p);
   std::optional<InputError> next(Value v);
+  InputError unreadable(Value v) const;  // for a read that failed
   std::optional<InputFault> take(const ValueInfo& v, solver::Problem& p) const;
 
   host::Host& host_;

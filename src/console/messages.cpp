@@ -50,6 +50,15 @@ constexpr std::string_view fault_text(InputFault f) {
   return text::kNotANumber;  // not reached: every fault has its case
 }
 
+// ": " and the system's reason for a failure, where it has one.
+void put_reason(io::Writer& err, host::Host& host, int failure) {
+  if (failure == 0) return;
+  const std::string reason = host.error_text(failure);
+  if (reason.empty()) return;
+  err.put(": ");
+  err.put_system(reason);
+}
+
 }  // namespace
 
 void write_message(io::Writer& err, const InputError& e, host::Host& host) {
@@ -65,6 +74,7 @@ void write_message(io::Writer& err, const InputError& e, host::Host& host) {
   err.put(": ");
   if (e.fault == InputFault::unreadable) {
     err.put(fault_text(e.fault));
+    put_reason(err, host, e.failure);
   } else {
     const std::string typed = shown(host.typed_text(e.typed));
     err.put(text::kOpenQuote);
@@ -104,10 +114,22 @@ void write_argument_error(io::Writer& err, const CommandLine& line, std::string 
 void write_output_failure(io::Writer& err, host::Host& host) {
   err.put(text::kProgram);
   err.put(text::kOutputFailure);
-  if (const int why = host.output().failure(); why != 0) {
-    err.put(": ");
-    err.put(host.error_text(why));
+  put_reason(err, host, host.output().failure());
+  err.put("\n");
+}
+
+void write_locale_fallback(io::Writer& err, std::string_view locale) {
+  err.put(text::kProgram);
+  err.put(text::kLocaleFallback);
+  // A name from the environment, quoted as typed text is, a byte at a time:
+  // one outside ASCII is no character of a set known here.
+  for (const char c : locale.substr(0, kShown)) {
+    const auto b = static_cast<unsigned char>(c);
+    const char shown = b < 0x80 && format::shows_as_itself(b) ? c : '?';
+    err.put(std::string_view(&shown, 1));
   }
+  if (locale.size() > kShown) err.put(text::kEllipsis);
+  err.put(text::kLocaleFallbackSet);
   err.put("\n");
 }
 

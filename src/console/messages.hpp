@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/command_line.hpp"
 #include "console/values.hpp"
@@ -27,6 +28,7 @@ struct InputError {
   InputFault fault;
   std::string typed;        // the token as typed, where there was one
   std::uint64_t bytes = 0;  // with no_memory: what the node tables need
+  int failure = 0;          // with unreadable: the input's failure(), 0 when not known
 };
 
 // Writes the one-line message for e; host turns the typed bytes into text.
@@ -41,6 +43,11 @@ void write_argument_error(io::Writer& err, const CommandLine& line, std::string 
 // Writes the message for standard output that could not be written, with the
 // system's reason for it where host's output knows one.
 void write_output_failure(io::Writer& err, host::Host& host);
+
+// Writes the message for the locale the environment names for the character
+// set, when the texts go out in UTF-8 in place of its set (host::Host::locale_fallback).
+// It needs no memory of its own.
+void write_locale_fallback(io::Writer& err, std::string_view locale);
 
 // Writes the message for memory the run could not have, wherever it was asked
 // for; it needs none itself.

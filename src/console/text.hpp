@@ -125,6 +125,11 @@ inline constexpr Cp1251Text kOutOfMemory{u8"не хватает памяти"};
 inline constexpr Cp1251Text kTooLarge{u8"по модулю больше наибольшего числа double, 1.79769e+308"};
 inline constexpr Cp1251Text kOutputFailure{u8"ошибка записи в стандартный вывод"};
 
+// When the locale the environment names for the character set cannot be loaded:
+// "progonka: не удалось загрузить локаль «ru_RU.CP1251»; тексты выводятся в UTF-8".
+inline constexpr Cp1251Text kLocaleFallback{u8"не удалось загрузить локаль «"};
+inline constexpr Cp1251Text kLocaleFallbackSet{u8"»; тексты выводятся в UTF-8"};
+
 // The command line. A bad argument: "progonka: неизвестный параметр «--foo»; справка: progonka --help".
 inline constexpr Cp1251Text kUnknownOption{u8"неизвестный параметр «"};
 inline constexpr Cp1251Text kExtraOperand{u8"лишний аргумент «"};

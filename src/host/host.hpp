@@ -38,6 +38,12 @@ class Host {
   // Sets the locale for all categories; the console's encoding follows from it.
   virtual void set_locale() = 0;
 
+  // After set_locale: the name of the locale the environment names for the
+  // character set, when the texts go out in another set than that locale's
+  // because it, or a conversion to or from its set, could not be loaded (it is
+  // not installed, or memory is short); empty otherwise.
+  virtual std::string_view locale_fallback() { return {}; }
+
   // The console's streams. The Outputs take Windows-1251 bytes and present them
   // as the console they go to can show them.
   virtual io::Input& input() = 0;
@@ -88,8 +94,10 @@ class Host {
   // Whether an argument that begins with "/" is an option, as with the host's own commands.
   virtual bool slash_options() { return false; }
 
-  // The system's reason for a failure an Output gave (io::Output::failure()), as
-  // Windows-1251 text, in the locale's language where the system has it.
+  // The system's reason for a failure an Input or an Output gave (failure()), in
+  // the locale's language where the system has it, in the form the host's
+  // Outputs take a system's text in (io::Output::write_with_system); empty
+  // when the system has no text for it.
   virtual std::string error_text(int failure) = 0;
 
   // Waits for a key press, where one can be pressed. A host that writes no prompt

@@ -25,12 +25,16 @@ constexpr std::array<char, kLetters + kAscii> kProbe = [] {
   return probe;
 }();
 
+enum class Probe { keeps, lacks, unknown };
+
 // Whether charset has a form for each letter of the texts and keeps ASCII as
-// itself: the probe converted whole, its ASCII tail unchanged. No allocation of
-// ours, so that it decides as well where memory is short.
-bool keeps_the_texts(const char* charset) {
+// itself: the probe converted whole, its ASCII tail unchanged. Unknown when the
+// conversion cannot be had: the C library converts every set a locale of its
+// own can have, so it is memory that is short (its module not loaded). No
+// allocation of ours, so that it decides as well where memory is short.
+Probe keeps_the_texts(const char* charset) {
   const iconv_t cd = iconv_open(charset, "CP1251");
-  if (cd == kNoConversion) return false;
+  if (cd == kNoConversion) return Probe::unknown;
   std::array<char, 4 * kProbe.size() + 16> out;
   char* src = const_cast<char*>(kProbe.data());  // iconv's signature; it does not write there
   std::size_t left = kProbe.size();
@@ -41,19 +45,28 @@ bool keeps_the_texts(const char* charset) {
   iconv_close(cd);
   const auto length = static_cast<std::size_t>(dst - out.data());
   return converted && length >= kAscii &&
-         std::string_view(dst - kAscii, kAscii) ==
-             std::string_view(kProbe.data() + kLetters, kAscii);
+                 std::string_view(dst - kAscii, kAscii) ==
+                     std::string_view(kProbe.data() + kLetters, kAscii)
+             ? Probe::keeps
+             : Probe::lacks;
 }
 
 }  // namespace
 
-const char* charset_for_texts(const char* locale_set) {
-  if (is_cp1251(locale_set) || is_utf8(locale_set)) return locale_set;
-  return keeps_the_texts(locale_set) ? locale_set : "UTF-8";
+TextsCharset charset_for_texts(const char* locale_set) {
+  if (is_cp1251(locale_set) || is_utf8(locale_set)) return {locale_set};
+  if (is_ascii(locale_set)) return {"UTF-8"};  // C's: known to lack Cyrillic, with no probe
+  const Probe probe = keeps_the_texts(locale_set);
+  if (probe == Probe::keeps) return {locale_set};
+  return {"UTF-8", probe == Probe::unknown};
 }
 
 bool is_cp1251(const char* charset) {
   return strcasecmp(charset, "CP1251") == 0 || strcasecmp(charset, "WINDOWS-1251") == 0;
+}
+
+bool is_ascii(const char* charset) {
+  return strcasecmp(charset, "ANSI_X3.4-1968") == 0 || strcasecmp(charset, "ASCII") == 0;
 }
 
 bool is_utf8(const char* charset) {
@@ -69,6 +82,7 @@ Windows1251Reader::Windows1251Reader(const char* charset) {
     // UTF-8 either, to be shown as "?".
     to_utf8_ = Conversion("UTF-8", charset);
     if (to_utf8_) from_ = From::other;
+    reads_its_set_ = static_cast<bool>(to_utf8_);
   }
 }
 

@@ -71,8 +71,15 @@ class Conversion {
 // locale_set (nl_langinfo(CODESET)): that set where it has the Cyrillic letters
 // and keeps ASCII as it is, so that numbers may go out unconverted; otherwise
 // UTF-8. (A punctuation mark the set lacks is written as the conversion spells it.)
-const char* charset_for_texts(const char* locale_set);
+struct TextsCharset {
+  const char* name;
+  // UTF-8 only because the conversion that would tell could not be had, not
+  // because the set lacks a letter.
+  bool fell_back = false;
+};
+TextsCharset charset_for_texts(const char* locale_set);
 
+bool is_ascii(const char* charset);  // C's set
 bool is_cp1251(const char* charset);
 bool is_utf8(const char* charset);
 
@@ -84,11 +91,16 @@ class Windows1251Reader {
   Windows1251Reader() = default;  // for UTF-8
   explicit Windows1251Reader(const char* charset);
 
+  // Whether it reads the set it was made for: false when the conversion from
+  // it could not be had, and it reads UTF-8.
+  bool reads_its_set() const { return reads_its_set_; }
+
   std::string operator()(std::string_view text) const;
 
  private:
   enum class From { windows1251, utf8, other };
   From from_ = From::utf8;
+  bool reads_its_set_ = true;
   Conversion to_utf8_;  // with From::other
 };
 

@@ -1,28 +1,81 @@
 #include "host/linux_host.hpp"
 
 #include <langinfo.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "host/cores.hpp"
 #include "host/linux_terminal.hpp"
 
 namespace sweep::host {
 
+namespace {
+
+// The locale the environment names for LC_CTYPE, as setlocale takes it.
+std::string_view ctype_locale_name() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    // Not thread-safe, and need not be: nothing sets the environment.
+    const char* value = std::getenv(variable);  // NOLINT(concurrency-mt-unsafe)
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return {};
+}
+
+// Whether the texts go out in UTF-8 under a locale by its name: C's own (C,
+// POSIX), or one whose name says UTF-8 (ru_RU.UTF-8, de_DE.utf8@euro).
+bool names_utf8(std::string_view locale) {
+  if (locale == "C" || locale == "POSIX") return true;
+  const std::size_t dot = locale.find('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view set = locale.substr(dot + 1, locale.find('@', dot) - dot - 1);
+  return (set.size() == 5 && strncasecmp(set.data(), "UTF-8", 5) == 0) ||
+         (set.size() == 4 && strncasecmp(set.data(), "UTF8", 4) == 0);
+}
+
+}  // namespace
+
 void LinuxHost::set_locale() {
   // Not thread-safe, and need not be: this runs once, before any other thread exists.
-  std::setlocale(LC_ALL, "");                     // NOLINT(concurrency-mt-unsafe)
+  bool ctype_loaded = std::setlocale(LC_ALL, "") != nullptr;  // NOLINT(concurrency-mt-unsafe)
+  if (!ctype_loaded) {
+    // One category that cannot be loaded fails them all and leaves each as it
+    // was, C: the two the program uses are set each on its own, so that the
+    // character set follows LC_CTYPE whatever the other categories are.
+    ctype_loaded = std::setlocale(LC_CTYPE, "") != nullptr;  // NOLINT(concurrency-mt-unsafe)
+    std::setlocale(LC_MESSAGES, "");                         // NOLINT(concurrency-mt-unsafe)
+  }
   const char* locale_set = nl_langinfo(CODESET);  // NOLINT(concurrency-mt-unsafe)
-  const char* texts_set = charset_for_texts(locale_set);
-  for (FdOutput* out : {&out_, &err_})
-    out->convert_to(texts_set);
-  typed_ = Windows1251Reader(texts_set);
-  system_ = Windows1251Reader(locale_set);
+  TextsCharset texts = charset_for_texts(locale_set);
+  if (!use_texts_charset(texts.name)) {
+    texts = {"UTF-8", true};
+    use_texts_charset(texts.name);
+  }
+  const std::string_view locale_name = ctype_locale_name();
+  // A locale that cannot be loaded (C's own, too, where memory is that short)
+  // leaves C, whose texts go out in UTF-8: what was asked for, when the
+  // locale's name says so.
+  if (texts.fell_back || (!ctype_loaded && !names_utf8(locale_name))) fallback_ = locale_name;
+
+  system_set_.fill('\0');
+  const std::string_view set = locale_set;
+  if (std::strcmp(texts.name, locale_set) != 0 && !is_ascii(locale_set) &&
+      set.size() < system_set_.size())
+    set.copy(system_set_.data(), set.size());
+}
+
+bool LinuxHost::use_texts_charset(const char* charset) {
+  bool had = out_.convert_to(charset);
+  had = err_.convert_to(charset) && had;
+  typed_ = Windows1251Reader(charset);
+  return had && typed_.reads_its_set();
 }
 
 unsigned LinuxHost::cores() {
@@ -55,10 +108,24 @@ void LinuxHost::input_began(bool utf8_marked) {
 }
 
 std::string LinuxHost::error_text(int failure) {
-  // The GNU strerror_r, in the locale's language and set; its text may be one
-  // of its own rather than what it put in room.
+  // The GNU strerror_r, in the language of LC_MESSAGES and the set of LC_CTYPE;
+  // its text may be one of its own rather than what it put in room.
   std::array<char, 256> room{};
-  return system_(strerror_r(failure, room.data(), room.size()));
+  const std::string_view text = strerror_r(failure, room.data(), room.size());
+  if (system_set_[0] == '\0') return std::string(text);
+  // The texts go out in UTF-8, which has every character of any set.
+  std::string utf8;
+  const Conversion to_utf8("UTF-8", system_set_.data());
+  if (!to_utf8) {
+    for (const char c : text)
+      utf8 += (static_cast<unsigned char>(c) & 0x80) == 0 ? c : '?';
+    return utf8;
+  }
+  to_utf8.convert(text, [&utf8](std::string_view piece) {
+    utf8 += piece;
+    return true;
+  });
+  return utf8;
 }
 
 bool LinuxHost::pause(std::string_view prompt, io::Output& out) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -11,13 +12,16 @@
 namespace sweep::host {
 
 // The console of a Linux host: file descriptors 0, 1 and 2.
-//   Locale: the user's, from the environment (setlocale(LC_ALL, "")).
-//   Encoding: the texts go out in the locale's character set (UTF-8 when that
-//     set holds no Cyrillic), to a terminal, a file and a pipe alike; under a
-//     Windows-1251 locale they are the bytes they are held in. Typed bytes are
-//     taken to be in that same set, wherever they come from,
-//     or UTF-8 when the input begins with a UTF-8 byte-order mark. The system's texts
-//     (its reasons for a failed write) come in the locale's own set.
+//   Locale: the user's, from the environment (setlocale(LC_ALL, ""); where one
+//     category cannot be loaded, LC_CTYPE and LC_MESSAGES each on its own).
+//   Encoding: the texts go out in the character set of LC_CTYPE (UTF-8 when
+//     that set holds no Cyrillic, or it cannot be loaded), to a terminal, a file
+//     and a pipe alike; under a Windows-1251 locale they are the bytes they are
+//     held in. Typed bytes are taken to be in that same set, wherever they come
+//     from, or UTF-8 when the input begins with a UTF-8 byte-order mark. The
+//     system's texts (its reasons for a failed read or write) come in the
+//     locale's own set, and go out in the texts' set, converted where that is
+//     another.
 //   Progress: on the terminal of standard error, when standard output goes to a
 //     file or a device other than a terminal: not to a pipe or a socket, whose
 //     reader may well write to the same terminal.
@@ -31,6 +35,7 @@ class LinuxHost final : public Host {
   LinuxHost& operator=(const LinuxHost&) = delete;
 
   void set_locale() override;
+  std::string_view locale_fallback() override { return fallback_; }
   io::Input& input() override { return in_; }
   io::Output& output() override { return out_; }
   io::Output& errors() override { return err_; }
@@ -51,12 +56,19 @@ class LinuxHost final : public Host {
   bool pause(std::string_view prompt, io::Output& out) override;
 
  private:
+  // Sets the conversions to and from the set the texts go out in; false where
+  // one could not be had.
+  bool use_texts_charset(const char* charset);
+
   FdInput in_;
   FdOutput out_{1};
   FdOutput err_{2};
   TerminalLine line_{err_};
-  Windows1251Reader typed_;   // from the set the texts go out in
-  Windows1251Reader system_;  // from the locale's set
+  Windows1251Reader typed_;  // from the set the texts go out in
+  // The locale's set, which the system's texts come in, when the texts go out
+  // in another (UTF-8); empty when they go out in that set, or it is ASCII.
+  std::array<char, 64> system_set_{};
+  std::string_view fallback_;
 };
 
 }  // namespace sweep::host

@@ -90,26 +90,31 @@ std::ptrdiff_t FdInput::read(std::span<char> into) {
   for (;;) {
     const ssize_t n = ::read(STDIN_FILENO, into.data(), into.size());
     if (n >= 0) return n;
-    if (!may_retry(STDIN_FILENO, POLLIN)) return -1;
+    if (!may_retry(STDIN_FILENO, POLLIN)) {
+      failure_ = errno;
+      return -1;
+    }
   }
 }
 
-void FdOutput::convert_to(const char* charset) {
+bool FdOutput::convert_to(const char* charset) {
   to_console_ = Conversion();
   if (is_cp1251(charset)) {
     encoding_ = Encoding::as_is;
-    return;
+    return true;
   }
   encoding_ = Encoding::utf8;
-  if (is_utf8(charset)) return;
+  if (is_utf8(charset)) return true;
   std::array<char, 64> target{};  // a set's name and "//TRANSLIT", with no allocation
   constexpr std::string_view kTranslit = "//TRANSLIT";
   const std::string_view name = charset;
-  if (name.size() + kTranslit.size() >= target.size()) return;
+  if (name.size() + kTranslit.size() >= target.size()) return false;
   name.copy(target.data(), name.size());
   kTranslit.copy(target.data() + name.size(), kTranslit.size());
   to_console_ = Conversion(target.data(), "CP1251");
-  if (to_console_) encoding_ = Encoding::other;
+  if (!to_console_) return false;
+  encoding_ = Encoding::other;
+  return true;
 }
 
 bool FdOutput::put(std::string_view bytes) {
@@ -178,10 +183,10 @@ bool FdOutput::convert(std::string_view windows1251, Emit&& emit) const {
   return true;
 }
 
-bool FdOutput::write(std::string_view bytes) {
-  if (encoding_ == Encoding::as_is) return put(bytes);
-  // ASCII as it is, the rest converted, a run of each at a time, gathered.
-  Gathered out([this](std::string_view piece) { return put(piece); });
+template <class Out>
+bool FdOutput::add_text(Out& out, std::string_view bytes) {
+  if (encoding_ == Encoding::as_is) return out.add(bytes);
+  // ASCII as it is, the rest converted, a run of each at a time.
   const auto add = [&out](std::string_view piece) { return out.add(piece); };
   while (!bytes.empty()) {
     const std::string_view ascii = bytes.substr(0, ascii_prefix(bytes));
@@ -193,7 +198,20 @@ bool FdOutput::write(std::string_view bytes) {
     if (other > 0 && !convert(bytes.substr(0, other), add)) return false;
     bytes.remove_prefix(other);
   }
-  return out.flush();
+  return true;
+}
+
+bool FdOutput::write(std::string_view bytes) {
+  if (encoding_ == Encoding::as_is) return put(bytes);
+  Gathered out([this](std::string_view piece) { return put(piece); });
+  return add_text(out, bytes) && out.flush();
+}
+
+bool FdOutput::write_with_system(std::string_view before, std::string_view system,
+                                 std::string_view after) {
+  // The system's text is in the set the texts go out in already (LinuxHost::error_text).
+  Gathered out([this](std::string_view piece) { return put(piece); });
+  return add_text(out, before) && out.add(system) && add_text(out, after) && out.flush();
 }
 
 bool FdOutput::write_pieces(std::span<const std::string_view> pieces) {

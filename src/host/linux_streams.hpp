@@ -21,15 +21,20 @@ bool may_retry(int fd, short ready);
 // when they could not be written, with errno saying why. Async-signal-safe.
 bool write_all(int fd, std::string_view bytes);
 
-// Standard input.
+// Standard input. A failed read is remembered with the system's reason.
 class FdInput final : public io::Input {
  public:
   std::ptrdiff_t read(std::span<char> into) override;
+  int failure() const override { return failure_; }
+
+ private:
+  int failure_ = 0;  // the errno of the last failed read
 };
 
 // An output descriptor. It writes the bytes it is given as they are, or, once
 // told a character set other than Windows-1251, converted from Windows-1251 to
 // it; ASCII goes out unconverted either way, the set being told keeping it as
+// it is. A text of the system's is taken in that set already, and goes out as
 // it is. A failed write is remembered with the system's reason.
 class FdOutput final : public io::Output {
  public:
@@ -39,13 +44,20 @@ class FdOutput final : public io::Output {
 
   bool write(std::string_view bytes) override;
   bool write_pieces(std::span<const std::string_view> pieces) override;
+  bool write_with_system(std::string_view before, std::string_view system,
+                         std::string_view after) override;
   int failure() const override { return failure_; }
   int fd() const { return fd_; }
-  void convert_to(const char* charset);
+  // False when the conversion to charset cannot be had: the texts then go out in UTF-8.
+  bool convert_to(const char* charset);
 
  private:
   bool put(std::string_view bytes);
   bool put(std::span<const std::string_view> pieces);
+
+  // Adds Windows-1251 text to out (a Gathered), converted.
+  template <class Out>
+  bool add_text(Out& out, std::string_view bytes);
 
   // Converts text with no ASCII in it, handing the result to emit piece by piece.
   template <class Emit>

@@ -70,12 +70,13 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-// The Windows error code of a failed write through the runtime. The runtime
-// keeps the system's own; one it found itself (a descriptor that is not open)
-// has none, and gets the code that says the same.
-int runtime_failure() {
+// The Windows error code of a failed read or write (otherwise: ERROR_READ_FAULT
+// or ERROR_WRITE_FAULT) through the runtime. The runtime keeps the system's own;
+// one it found itself (a descriptor that is not open) has none, and gets the
+// code that says the same.
+int runtime_failure(int otherwise) {
   if (_doserrno != 0) return static_cast<int>(_doserrno);
-  return errno == EBADF ? ERROR_INVALID_HANDLE : ERROR_WRITE_FAULT;
+  return errno == EBADF ? ERROR_INVALID_HANDLE : otherwise;
 }
 
 }  // namespace
@@ -84,7 +85,10 @@ std::ptrdiff_t WindowsHost::FdInput::read(std::span<char> into) {
   if (const HANDLE console = console_of(0)) return read_console(console, into);
   // Text mode: CR LF comes in as "\n", and Ctrl+Z ends the input.
   const unsigned n = static_cast<unsigned>(std::min<std::size_t>(into.size(), 1u << 30));
-  return _read(0, into.data(), n);
+  _doserrno = 0;
+  const int got = _read(0, into.data(), n);
+  if (got < 0) failure_ = runtime_failure(ERROR_READ_FAULT);
+  return got;
 }
 
 // What the console gives, a line at a time, as UTF-8, with the text mode's
@@ -96,8 +100,11 @@ std::ptrdiff_t WindowsHost::FdInput::read_console(void* console, std::span<char>
     std::size_t n = 0;
     if (high_ != 0) wide[n++] = std::exchange(high_, 0);
     DWORD got = 0;
-    if (!ReadConsoleW(console, wide.data() + n, static_cast<DWORD>(wide.size() - n), &got, nullptr))
+    if (!ReadConsoleW(console, wide.data() + n, static_cast<DWORD>(wide.size() - n), &got,
+                      nullptr)) {
+      failure_ = static_cast<int>(GetLastError());
       return -1;
+    }
     if (got == 0) return 0;  // as the runtime has it
     n += got;
     if (const wchar_t* z = std::find(wide.data(), wide.data() + n, L'\x1A'); z != wide.data() + n) {
@@ -131,7 +138,7 @@ bool WindowsHost::FdOutput::write(std::string_view bytes) {
   }
   _doserrno = 0;
   if (write_all(fd_, bytes)) return true;
-  failure_ = runtime_failure();
+  failure_ = runtime_failure(ERROR_WRITE_FAULT);
   return false;
 }
 
@@ -264,7 +271,7 @@ std::string WindowsHost::error_text(int failure) {
   while (n > 0 && (wide[n - 1] == L'\r' || wide[n - 1] == L'\n' || wide[n - 1] == L' ' ||
                    wide[n - 1] == L'.'))
     --n;
-  if (n == 0) return std::to_string(failure);  // a code the system has no text for
+  if (n == 0) return {};  // a code the system has no text for
   std::replace_if(
       wide.begin(), wide.begin() + n, [](wchar_t c) { return c == L'\r' || c == L'\n'; }, L' ');
   std::string utf8(3 * n, '\0');

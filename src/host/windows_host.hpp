@@ -76,13 +76,16 @@ class WindowsHost final : public Host {
   // Standard input. A console is read through its wide-character interface and
   // handed over as UTF-8, so that what was typed can be quoted whatever the
   // console's code page; anything else through the runtime, in its text mode.
+  // A failed read is remembered with its Windows error code.
   class FdInput final : public io::Input {
    public:
     std::ptrdiff_t read(std::span<char> into) override;
+    int failure() const override { return failure_; }
 
    private:
     std::ptrdiff_t read_console(void* console, std::span<char> into);
 
+    int failure_ = 0;
     std::string pending_;     // read from the console, not handed over yet
     std::size_t handed_ = 0;  // of pending_
     bool ended_ = false;      // Ctrl+Z was typed

@@ -28,11 +28,30 @@ void Writer::put(std::string_view bytes) {
   used_ += bytes.size();
 }
 
+void Writer::put_system(std::string_view text) {
+  if (holds_system_ || text.size() > capacity_ - used_) flush();
+  if (text.size() > capacity_) {
+    ok_ = ok_ && sink_.write_with_system({}, text, {});
+    return;
+  }
+  std::memcpy(buffer_ + used_, text.data(), text.size());
+  system_from_ = used_;
+  used_ += text.size();
+  system_to_ = used_;
+  holds_system_ = true;
+}
+
 bool Writer::flush() {
   if (used_ > 0) {
-    ok_ = ok_ && sink_.write({buffer_, used_});
+    const std::string_view held(buffer_, used_);
+    ok_ = ok_ && (holds_system_ ? sink_.write_with_system(
+                                      held.substr(0, system_from_),
+                                      held.substr(system_from_, system_to_ - system_from_),
+                                      held.substr(system_to_))
+                                : sink_.write(held));
     used_ = 0;
   }
+  holds_system_ = false;
   return ok_;
 }
 

@@ -29,6 +29,11 @@ class Writer {
   Writer& operator=(const Writer&) = delete;
 
   void put(std::string_view bytes);
+  // A text of the system's, as the host gives it (host::Host::error_text), which
+  // the Output shows from that form (Output::write_with_system), with the bytes
+  // put before and after it in the same call. One at a time: a second one
+  // first hands over what holds the first.
+  void put_system(std::string_view text);
   // v on a line of its own, as format::format_line writes it. Inline: it is
   // called once a listed value, and the call's frame cost a tenth of a value's
   // formatting.
@@ -53,6 +58,9 @@ class Writer {
   char* buffer_;
   std::size_t capacity_;
   std::size_t used_ = 0;
+  // Where the system's text lies in the buffer, when it holds one.
+  std::size_t system_from_ = 0, system_to_ = 0;
+  bool holds_system_ = false;
   bool ok_ = true;
 };
 

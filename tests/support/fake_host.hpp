@@ -83,8 +83,11 @@ class FakeHost final : public host::Host {
   std::string typed_text(std::string_view typed) override {
     return marked ? format::utf8_to_windows1251(typed) : std::string(typed);
   }
-  // A reason's text names its number: "reason 28".
-  std::string error_text(int failure) override { return "reason " + std::to_string(failure); }
+  // A reason's text names its number: "reason 28"; kTextless has none.
+  static constexpr int kTextless = 1234;
+  std::string error_text(int failure) override {
+    return failure == kTextless ? std::string() : "reason " + std::to_string(failure);
+  }
   bool pause(std::string_view prompt, io::Output&) override {
     ++pauses;
     pause_prompt = prompt;
@@ -106,6 +109,9 @@ class FakeHost final : public host::Host {
     out_.fail_from = n;
     out_.reason = reason;
   }
+  // A read after the last chunk fails, for the reason numbered `reason`, rather
+  // than waiting.
+  void fail_input(int reason) { in_.fails_with = reason; }
 
   std::uint64_t memory = std::numeric_limits<std::uint64_t>::max();
   bool progress = false;  // whether a long run shows how far it is, on line
@@ -127,6 +133,10 @@ class FakeHost final : public host::Host {
     Source(std::vector<std::string> c, const Recorder& o) : chunks(std::move(c)), out(o) {}
     std::ptrdiff_t read(std::span<char> into) override {
       out_at_reads.push_back(out.bytes.size());
+      if (next == chunks.size() && fails_with != 0) {
+        failed_with = fails_with;
+        return -1;
+      }
       if (next == chunks.size()) {
         ++waits;
         return 0;
@@ -138,9 +148,11 @@ class FakeHost final : public host::Host {
       if (chunk.empty()) ++next;
       return static_cast<std::ptrdiff_t>(n);
     }
+    int failure() const override { return failed_with; }
     std::vector<std::string> chunks;
     std::size_t next = 0;
     int waits = 0;
+    int fails_with = 0, failed_with = 0;
     std::vector<std::size_t> out_at_reads;
     const Recorder& out;
   };
