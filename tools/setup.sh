@@ -22,8 +22,13 @@ declare -A needs=(
   [packages]="dpkg-dev lintian man-db unzip groff-base"
   [analysis]="clang libclang-rt-14-dev clang-tidy clang-format python3"
 )
-# The locales of the tests: Russian UTF-8 and Windows-1251.
+# The locales of the tests, NAME:CHARMAP: Russian UTF-8 and Windows-1251 in the
+# archive; those in which a test reads the system's reasons or the character set
+# alone each in a folder of its own (--no-archive), since glibc maps the archive
+# whole and a larger one would change what the memory-limit tests measure.
 locales="ru_RU.UTF-8:UTF-8 ru_RU.CP1251:CP1251"
+own_folder_locales="de_DE.UTF-8:UTF-8 de_DE.ISO-8859-1:ISO-8859-1 fr_FR.UTF-8:UTF-8
+  pl_PL.UTF-8:UTF-8 ja_JP.SJIS:SHIFT_JIS zh_CN.GB18030:GB18030 ru_RU.KOI8-R:KOI8-R"
 
 purposes=("$@")
 ((${#purposes[@]})) || purposes=(program)
@@ -61,14 +66,28 @@ if ((${#missing[@]})); then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# locale -a spells a locale's character set in lower case without '-' or '_':
+# ru_RU.UTF-8 is ru_RU.utf8.
+listed() {
+  local set=${1#*.}
+  set=${set//-/} set=${set//_/}
+  locale -a | grep -qxF "${1%%.*}.${set,,}"
+}
+
 if ((with_locales)); then
   for entry in $locales; do
     name=${entry%%:*} charmap=${entry#*:}
-    # locale -a spells ru_RU.UTF-8 as ru_RU.utf8 and ru_RU.CP1251 as ru_RU.cp1251.
-    listed=$(sed 's/-//; s/UTF8/utf8/; s/CP1251/cp1251/' <<<"$name")
-    if ! locale -a | grep -qxF "$listed"; then
+    if ! listed "$name"; then
       echo "setup.sh: making the locale $name"
       as_root localedef -i "${name%%.*}" -f "$charmap" "$name"
+    fi
+  done
+  for entry in $own_folder_locales; do
+    name=${entry%%:*} charmap=${entry#*:}
+    if ! listed "$name"; then
+      echo "setup.sh: making the locale $name"
+      # Shift JIS redefines two ASCII bytes, which localedef warns of.
+      as_root localedef --no-archive --no-warnings=ascii -i "${name%%.*}" -f "$charmap" "$name"
     fi
   done
 fi
