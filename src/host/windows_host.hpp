@@ -40,8 +40,8 @@ class ConsoleLine final : public ProgressLine {
 //   Arguments: from the wide command line, so that each keeps every character
 //     whatever the system's code page, as UTF-8; "/" begins an option as well as "-".
 //   Progress: on the console of standard error when standard output is not a
-//     console, fitted to the console window's width; Ctrl+C, Ctrl+Break and the
-//     window's closing erase it before the process ends.
+//     console, fitted to the console window's width at each rewrite; Ctrl+C,
+//     Ctrl+Break and the window's closing erase it before the process ends.
 //   Pause: the command processor's "pause", always.
 class WindowsHost final : public Host {
  public:
