@@ -360,6 +360,10 @@ TEST(Run, DecimalCommaHintGivesTheWholeValueOrNone) {
       {forty, "«" + forty + "»" + hint + ": -1." + std::string(34, '5') + "e-3"},
       {forty + "1", "«" + forty + "…»" + hint},
       {"1," + std::string(500, '1'), "«1," + std::string(38, '1') + "…»" + hint},
+      // Only a value that would be taken is given: these with a point are too large.
+      {"1,5e999", "«1,5e999»" + hint},
+      {"-1,7976931348623159e308", "«-1,7976931348623159e308»" + hint},
+      {"1,5e-999", "«1,5e-999»" + hint + ": 1.5e-999"},  // taken as 0
   };
   ASSERT_EQ(forty.size(), 40u);
   for (const auto& c : cases) {
