@@ -46,6 +46,8 @@ constexpr std::string_view fault_text(InputFault f) {
       return text::kNoMemory;
     case InputFault::too_large:
       return text::kTooLarge;
+    case InputFault::prompt_lost:
+      return {};  // not reached: it has no message of its own
   }
   return text::kNotANumber;  // not reached: every fault has its case
 }

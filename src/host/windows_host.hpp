@@ -64,6 +64,8 @@ class WindowsHost final : public Host {
   // with 16 MiB of buffers peaked at 34.5 MiB, with 12 MiB at 31.5.
   std::uint64_t storage() override { return std::uint64_t{10} << 20; }
   bool interactive_input() override;
+  // A console hands a line over once Enter has been pressed and echoed.
+  bool reads_end_lines() override { return interactive_input(); }
   void input_began(bool utf8_marked) override;
   std::string typed_text(std::string_view typed) override;
   std::span<const char* const> arguments(std::span<const char* const> argv) override;
