@@ -504,8 +504,9 @@ TEST(ProgressLine, KeepsWithinAWindowMadeNarrower) {
     }
     ASSERT_EQ(::kill(run.program, SIGCONT), 0);
     if (!c.ended_at_once) {
+      // The next rewrite comes with the next percent, seconds away under a sanitizer.
       ASSERT_TRUE(run.read_until([before](std::string_view s) { return s.size() > before; },
-                                 Clock::now() + kRunLimit))
+                                 Clock::now() + 60s))
           << "nothing written after the window changed";
       ASSERT_EQ(::kill(run.program, SIGTERM), 0);
     }
