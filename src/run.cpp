@@ -80,15 +80,17 @@ int run_flow(host::Host& host, const pipeline::Settings& settings, Lister list) 
 
   // Whatever went wrong is said before the pause, while the console still shows it.
   const bool written = out.flush() && listed;
-  if (error) console::write_message(err, *error, host);
+  if (error) dialogue.report(*error);
   if (!written) console::write_output_failure(err, host);
   err.flush();
-  if (!host.pause(console::text::kPause, host.output()) && written) {
+  // Where the output is lost, so is the pause's prompt: no wait that nothing asks for.
+  if (!written) return 1;
+  if (!host.pause(console::text::kPause, host.output())) {
     console::write_output_failure(err, host);
     err.flush();
     return 1;
   }
-  return error || !written ? 1 : 0;
+  return error ? 1 : 0;
 }
 
 // A command line that asks for something else than a run: one text, in the

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <termios.h>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -187,6 +189,15 @@ class OnTerminal {
     ASSERT_EQ(::write(master_.get(), keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
 
+  // Makes the window `width` columns wide, as a terminal emulator does when its
+  // window changes.
+  bool resize(unsigned short width) {
+    winsize size{};
+    size.ws_col = width;
+    size.ws_row = 24;
+    return ::ioctl(master_.get(), TIOCSWINSZ, &size) == 0;
+  }
+
   double seconds() const { return std::chrono::duration<double>(Clock::now() - started).count(); }
 
   const unsigned short columns;
@@ -225,40 +236,62 @@ class OnTerminal {
   Fd master_, reader_;
 };
 
-// What a terminal `columns` wide (0: 80) shows after `bytes`, UTF-8: its rows,
-// each a row of characters. "\r" goes to the start of the row, "\n" down one;
-// a character written past the last column goes to the start of the next row,
-// as xterm has it.
-std::vector<std::vector<std::string>> screen_after(std::string_view bytes, std::size_t columns) {
-  if (columns == 0) columns = 80;
-  std::vector<std::vector<std::string>> rows(1);
-  std::size_t row = 0, column = 0;
-  for (std::size_t i = 0; i < bytes.size();) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    const std::string c(bytes.substr(i, n));
-    i += n;
-    if (c == "\r") {
-      column = 0;
-      continue;
+// A terminal `columns` wide (0: 80) as it shows UTF-8 bytes: its rows, each a
+// row of characters. "\r" goes to the start of the row, "\n" down one; a
+// character written past the last column goes to the start of the next row, as
+// xterm has it. A window made narrower cuts each row at its new width.
+class Screen {
+ public:
+  explicit Screen(std::size_t columns) : columns_(columns == 0 ? 80 : columns) {}
+
+  void show(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+      const auto lead = static_cast<unsigned char>(bytes[i]);
+      const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      const std::string c(bytes.substr(i, n));
+      i += n;
+      if (c == "\r") {
+        column_ = 0;
+        continue;
+      }
+      if (c == "\n" || column_ == columns_) {
+        ++row_;
+        if (column_ == columns_) column_ = 0;
+        if (rows.size() == row_) rows.emplace_back();
+        if (c == "\n") continue;
+      }
+      std::vector<std::string>& cells = rows[row_];
+      if (cells.size() <= column_) cells.resize(column_ + 1, " ");
+      cells[column_++] = c;
     }
-    if (c == "\n" || column == columns) {
-      ++row;
-      if (column == columns) column = 0;
-      if (rows.size() == row) rows.emplace_back();
-      if (c == "\n") continue;
-    }
-    std::vector<std::string>& cells = rows[row];
-    if (cells.size() <= column) cells.resize(column + 1, " ");
-    cells[column++] = c;
   }
-  return rows;
+
+  void narrow_to(std::size_t columns) {
+    columns_ = columns;
+    for (auto& cells : rows)
+      if (cells.size() > columns) cells.resize(columns);
+    column_ = std::min(column_, columns - 1);
+  }
+
+  std::vector<std::vector<std::string>> rows{1};
+
+ private:
+  std::size_t columns_;
+  std::size_t row_ = 0, column_ = 0;
+};
+
+std::vector<std::vector<std::string>> screen_after(std::string_view bytes, std::size_t columns) {
+  Screen screen(columns);
+  screen.show(bytes);
+  return screen.rows;
 }
 
-bool blank(const std::vector<std::vector<std::string>>& rows) {
+// Whether the rows hold nothing but spaces, in their first `columns` columns.
+bool blank(const std::vector<std::vector<std::string>>& rows,
+           std::size_t columns = std::string::npos) {
   for (const auto& cells : rows)
-    for (const std::string& c : cells)
-      if (c != " ") return false;
+    for (std::size_t i = 0; i < cells.size() && i < columns; ++i)
+      if (cells[i] != " ") return false;
   return true;
 }
 
@@ -385,15 +418,23 @@ std::vector<pid_t> other_threads(pid_t pid) {
   return threads;
 }
 
-// Sends sig (0: types Ctrl+C) once the line is on screen, to the process or, when
-// `thread`, to one of its threads other than the first; the run then ends by
-// that signal, the line erased.
-void expect_erased_at(int sig, bool thread) {
+// The keys of the terminal that send a signal, and what the terminal echoes for each.
+struct SignalKey {
+  std::string_view key, echo;
+  int sig;
+};
+constexpr SignalKey kCtrlC{"\x03", "^C", SIGINT};
+constexpr SignalKey kCtrlBackslash{"\x1C", "^\\", SIGQUIT};
+
+// Sends sig once the line is on screen, to the process or, when `thread`, to one
+// of its threads other than the first, or types the key given; the run then
+// ends by that signal, the line erased.
+void expect_erased_at(int sig, bool thread, const SignalKey* typed = nullptr) {
   OnTerminal run({});
   ASSERT_TRUE(run.read_first_line()) << "no progress line: " << run.shown;
-  if (sig == 0) {
-    run.type("\x03");
-    sig = SIGINT;
+  if (typed != nullptr) {
+    run.type(typed->key);
+    sig = typed->sig;
   } else if (thread) {
     const std::vector<pid_t> threads = other_threads(run.program);
     if (threads.empty()) GTEST_SKIP() << "the run started no thread on this machine";
@@ -405,22 +446,25 @@ void expect_erased_at(int sig, bool thread) {
   ASSERT_TRUE(status) << "the run did not end";
   EXPECT_EQ(how_ended(*status), "signal " + std::to_string(sig));
   run.read_to_end();
-  // The terminal's own echo of a typed Ctrl+C is no part of the line.
-  for (std::size_t at; (at = run.shown.find("^C")) != std::string::npos;)
-    run.shown.erase(at, 2);
+  // The terminal's own echo of a typed key is no part of the line.
+  if (typed != nullptr)
+    for (std::size_t at; (at = run.shown.find(typed->echo)) != std::string::npos;)
+      run.shown.erase(at, typed->echo.size());
   const auto screen = screen_after(run.shown, run.columns);
   EXPECT_TRUE(blank(screen)) << joined(screen);
 }
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
 TEST(ProgressLine, IsErasedWhenASignalEndsTheRun) {
   for (const int sig : kEndingSignals) {
     SCOPED_TRACE(sig);
     expect_erased_at(sig, false);
   }
-  SCOPED_TRACE("Ctrl+C typed");
-  expect_erased_at(0, false);
+  for (const SignalKey* key : {&kCtrlC, &kCtrlBackslash}) {
+    SCOPED_TRACE(key->echo);
+    expect_erased_at(0, false, key);
+  }
 }
 
 // Whichever thread takes the signal.
@@ -428,6 +472,54 @@ TEST(ProgressLine, IsErasedWhenAWorkerThreadTakesTheSignal) {
   for (const int sig : kEndingSignals) {
     SCOPED_TRACE(sig);
     expect_erased_at(sig, true);
+  }
+}
+
+// A window made narrower than the line on screen: the line is rewritten, and
+// erased, within the width the window has then, whether the run goes on or a
+// signal ends it before the next rewrite. The window cuts the old line at its new
+// width; its last column, which the line never takes, may keep a character of it.
+TEST(ProgressLine, KeepsWithinAWindowMadeNarrower) {
+  const struct {
+    unsigned short columns;  // of the window made narrower
+    bool ended_at_once;      // SIGTERM before the line is rewritten
+  } cases[] = {{10, false}, {10, true}, {4, false}, {4, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) +
+                 (c.ended_at_once ? " columns, ended at once" : " columns"));
+    OnTerminal run({.columns = 40});
+    ASSERT_TRUE(run.read_first_line()) << "no progress line: " << run.shown;
+    // Held still while the window changes, so that every byte is known to come
+    // before the change or after it.
+    ASSERT_EQ(::kill(run.program, SIGSTOP), 0);
+    const Clock::time_point deadline = Clock::now() + kRunLimit;
+    while (process_state(run.program) != 'T' && Clock::now() < deadline)
+      std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(process_state(run.program), 'T') << "the run was not stopped";
+    run.read_until([](std::string_view) { return false; }, Clock::now() + 200ms);
+    const std::size_t before = run.shown.size();
+    ASSERT_TRUE(run.resize(c.columns));
+    if (c.ended_at_once) {
+      ASSERT_EQ(::kill(run.program, SIGTERM), 0);
+    }
+    ASSERT_EQ(::kill(run.program, SIGCONT), 0);
+    if (!c.ended_at_once) {
+      // The next rewrite comes with the next percent, seconds away under a sanitizer.
+      ASSERT_TRUE(run.read_until([before](std::string_view s) { return s.size() > before; },
+                                 Clock::now() + 60s))
+          << "nothing written after the window changed";
+      ASSERT_EQ(::kill(run.program, SIGTERM), 0);
+    }
+    const std::optional<int> status = run.child->wait_until(Clock::now() + kRunLimit);
+    ASSERT_TRUE(status) << "the run did not end";
+    EXPECT_EQ(how_ended(*status), "signal " + std::to_string(SIGTERM));
+    run.read_to_end();
+    Screen screen(run.columns);
+    screen.show(std::string_view(run.shown).substr(0, before));
+    screen.narrow_to(c.columns);
+    screen.show(std::string_view(run.shown).substr(before));
+    EXPECT_EQ(screen.rows.size(), 1u) << joined(screen.rows);
+    EXPECT_TRUE(blank(screen.rows, c.columns - 1u)) << joined(screen.rows);
   }
 }
 

@@ -241,20 +241,61 @@ TEST(Retry, AtATerminalAndElsewhere) {
                  "первый коэффициент краевой функции A: «1e999» — по модулю больше наибольшего "
                  "числа double, 1.79769e+308"}),
        0},
+      // The prompt to type again leaves the cursor on its line: the message that
+      // the input ended takes a line of its own.
       {"the input ends after a typo",
        true,
        {"6 0 x\n"},
        prompts(2) + cp1251(kAgain[2]),
-       messages({"правая граница отрезка: «x» — не число",
-                 "ввод закончился, не введено значение: правая граница отрезка"}),
+       messages({"правая граница отрезка: «x» — не число"}) + "\n" +
+           messages({"ввод закончился, не введено значение: правая граница отрезка"}),
        1},
       {"the input ends within the line that is dropped",
        true,
        {"6 x 5"},
        prompts(2) + cp1251(kAgain[1]),
-       messages({"левая граница отрезка: «x» — не число",
-                 "ввод закончился, не введено значение: левая граница отрезка"}),
+       messages({"левая граница отрезка: «x» — не число"}) + "\n" +
+           messages({"ввод закончился, не введено значение: левая граница отрезка"}),
        1},
+      // Ctrl+D after what was typed hands it over with no line break: the echo
+      // leaves the cursor after it.
+      {"a typo handed over with no line break",
+       true,
+       {"x"},
+       prompts(1) + cp1251(kAgain[0]),
+       "\n" + messages({"число узлов: «x» — не число"}) + "\n" +
+           messages({"ввод закончился, не введено значение: число узлов"}),
+       1},
+      {"the input ends at the first prompt",
+       true,
+       {},
+       prompts(1),
+       "\n" + messages({"ввод закончился, не введено значение: число узлов"}),
+       1},
+      {"the input ends at the start of a line",
+       true,
+       {"6\n"},
+       prompts(2),
+       messages({"ввод закончился, не введено значение: левая граница отрезка"}),
+       1},
+      {"the input ends after a value handed over with no line break",
+       true,
+       {"6\n", "0"},
+       prompts(2),
+       "\n" + messages({"ввод закончился, не введено значение: правая граница отрезка"}),
+       1},
+      {"elsewhere the message follows the prompt",
+       false,
+       {},
+       prompts(1),
+       messages({"ввод закончился, не введено значение: число узлов"}),
+       1},
+      {"Enter sends a carriage return alone",
+       true,
+       {"6 x 9 y\r", "0 6 0 1 0 0 0 1 1 1\r"},
+       prompts(2) + cp1251(kAgain[1]) + worked_from(2),
+       messages({"левая граница отрезка: «x» — не число"}),
+       0},
       {"the dropped line is longer than what the reader holds",
        true,
        {"6 x" + std::string(200'000, ' ') + "9 y\n", worked},
@@ -286,6 +327,31 @@ TEST(Retry, AtATerminalAndElsewhere) {
     EXPECT_EQ(host.began_calls, 1);  // the host is told once how the input began
     EXPECT_EQ(host.pauses, 1);
     EXPECT_EQ(host.err_at_pause, host.err().size());
+  }
+}
+
+// A console that hands nothing over before Enter has echoed the line break by
+// the time a read returns, whatever it hands over: a message right after a read
+// needs no line break of its own, one after a prompt still does.
+TEST(Retry, AConsoleThatReadsWholeLinesHasEndedTheLineAtEachRead) {
+  const std::string missing = "ввод закончился, не введено значение: ";
+  const struct {
+    std::vector<std::string> lines;
+    std::string err;
+  } cases[] = {
+      {{}, messages({missing + "число узлов"})},
+      {{"6\n", "0"}, messages({missing + "правая граница отрезка"})},
+      // The input had ended before the prompt to type again.
+      {{"x"},
+       messages({"число узлов: «x» — не число"}) + "\n" + messages({missing + "число узлов"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines.empty() ? "nothing" : c.lines.back());
+    FakeHost host(c.lines);
+    host.terminal = true;
+    host.whole_lines = true;
+    EXPECT_EQ(run(host), 1);
+    EXPECT_EQ(host.err(), c.err);
   }
 }
 
@@ -360,6 +426,10 @@ TEST(Run, DecimalCommaHintGivesTheWholeValueOrNone) {
       {forty, "«" + forty + "»" + hint + ": -1." + std::string(34, '5') + "e-3"},
       {forty + "1", "«" + forty + "…»" + hint},
       {"1," + std::string(500, '1'), "«1," + std::string(38, '1') + "…»" + hint},
+      // Only a value that would be taken is given: these with a point are too large.
+      {"1,5e999", "«1,5e999»" + hint},
+      {"-1,7976931348623159e308", "«-1,7976931348623159e308»" + hint},
+      {"1,5e-999", "«1,5e-999»" + hint + ": 1.5e-999"},  // taken as 0
   };
   ASSERT_EQ(forty.size(), 40u);
   for (const auto& c : cases) {
@@ -374,6 +444,7 @@ TEST(Run, ALongTokenIsQuotedShort) {
   expect_failure(host, 1, "левая граница отрезка: «" + std::string(40, '7') + "…» — не число");
 }
 
+// Nor is there a pause after output that was lost: its prompt would be lost too.
 TEST(Run, OutputThatCannotBeWrittenFailsTheRun) {
   for (int from : {0, 1, 6}) {
     SCOPED_TRACE(from);
@@ -381,7 +452,7 @@ TEST(Run, OutputThatCannotBeWrittenFailsTheRun) {
     host.fail_output_from(from);
     EXPECT_EQ(run(host), 1);
     EXPECT_EQ(host.err(), cp1251("progonka: ошибка записи в стандартный вывод\n"));
-    EXPECT_EQ(host.err_at_pause, host.err().size());
+    EXPECT_EQ(host.pauses, 0);
   }
 }
 
@@ -408,6 +479,39 @@ TEST(Run, InputThatCannotBeReadSaysWhy) {
     const std::string why =
         reason == FakeHost::kTextless ? "" : ": reason " + std::to_string(reason);
     expect_failure(host, 2, std::string(kNames[2]) + ": ошибка чтения ввода" + why);
+  }
+}
+
+// At a terminal no value is asked for blind: the first prompt that cannot be
+// written ends the run, with no pause, whose prompt could not be written either.
+TEST(Run, APromptThatCannotBeWrittenEndsTheRunAtATerminal) {
+  const std::string lost = "ошибка записи в стандартный вывод";
+  const struct {
+    const char* what;
+    std::vector<std::string> lines;
+    int fails_from;
+    std::string out, err;
+    std::size_t reads;
+  } cases[] = {
+      {"the first prompt", {"6\n", "0 6\n"}, 0, "", messages({lost}), 0},
+      {"the second prompt", {"6\n", "0 6\n"}, 1, prompts(1), messages({lost}), 1},
+      {"the prompt to type again",
+       {"x\n", "6\n"},
+       1,
+       prompts(1),
+       messages({"число узлов: «x» — не число", lost}),
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost host(c.lines);
+    host.terminal = true;
+    host.fail_output_from(c.fails_from);
+    EXPECT_EQ(run(host), 1);
+    EXPECT_EQ(host.out(), c.out);
+    EXPECT_EQ(host.err(), c.err);
+    EXPECT_EQ(host.out_at_reads().size(), c.reads);
+    EXPECT_EQ(host.pauses, 0);
   }
 }
 

@@ -365,10 +365,14 @@ TEST_F(JobAtThePause, CtrlZGivesTheModeBackAndFgTakesItAgain) {
 
 // The command line on a terminal ------------------------------------------
 
+// Where standard output goes in run_on_terminal.
+constexpr int kToTheTerminal = -2;
+
 // The program started with arguments on a terminal of its own under a UTF-8
 // locale, nothing typed: what the terminal showed and how it ended, or "hung"
-// when it waited (to read the first value, or for a key).
-Outcome run_on_terminal(std::vector<std::string> arguments) {
+// when it waited (to read the first value, or for a key). Standard output goes
+// to the terminal too, or to the descriptor given (-1: it is closed).
+Outcome run_on_terminal(std::vector<std::string> arguments, int out = kToTheTerminal) {
   int master = -1, slave = -1;
   if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {"no terminal", "", ""};
   const Fd master_end(master), slave_end(slave);
@@ -376,8 +380,8 @@ Outcome run_on_terminal(std::vector<std::string> arguments) {
   ::fcntl(slave, F_SETFD, FD_CLOEXEC);
   Conditions conditions;
   conditions.arguments = std::move(arguments);
-  Child child(start(environment("C.UTF-8"), slave, slave, slave, Session::own_terminal,
-                    std::move(conditions)));
+  Child child(start(environment("C.UTF-8"), slave, out == kToTheTerminal ? slave : out, slave,
+                    Session::own_terminal, std::move(conditions)));
   Outcome result;
   std::string seen;
   const Clock::time_point deadline = Clock::now() + kRunLimit;
@@ -426,6 +430,26 @@ TEST(CommandLineOnATerminal, EndsWithoutReadingOrWaiting) {
     } else {
       EXPECT_EQ(r.out, c.shows);
     }
+  }
+}
+
+// Standard output that cannot be written, at a terminal: nothing is asked for
+// blind. The run ends at once with the message and status 1, no value read and
+// no key waited for, whose prompts would not show either.
+TEST(LostOutputAtATerminal, EndsTheRunAtTheFirstPrompt) {
+  const Fd full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+  ASSERT_GE(full.get(), 0);
+  const struct {
+    const char* output;
+    int fd;
+    int reason;
+  } cases[] = {{"on a full device", full.get(), ENOSPC}, {"closed", -1, EBADF}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    const Outcome r = run_on_terminal({}, c.fd);
+    EXPECT_EQ(r.ended, "exit 1");
+    EXPECT_EQ(r.out, "progonka: ошибка записи в стандартный вывод: " +
+                         system_reason(c.reason, "C.UTF-8") + "\n");
   }
 }
 
@@ -544,14 +568,69 @@ INSTANTIATE_TEST_SUITE_P(
                        "0 0 0 1 1 1\n"},
                       {ask(4) + ask(5) + listed("2.5\n0.75\n"), ""}},
                      0},
+        // Ctrl+D: a message where the prompt or the echo left the cursor
+        // within a line starts on a line of its own.
         Conversation{"EndOfInputAfterATypo",
                      {{ask(0), "6 x\n"},
                       {ask(1) + said("левая граница отрезка: «x» — не число") + again(1), "\x04"},
+                      {"\n" + said("ввод закончился, не введено значение: левая граница отрезка") +
+                           std::string(kPause),
+                       ""}},
+                     1},
+        Conversation{"EndOfInputAtTheFirstPrompt",
+                     {{ask(0), "\x04"},
+                      {"\n" + said("ввод закончился, не введено значение: число узлов") +
+                           std::string(kPause),
+                       ""}},
+                     1},
+        Conversation{"EndOfInputAtTheStartOfALine",
+                     {{ask(0), "6\n"},
+                      {ask(1), "\x04"},
                       {said("ввод закончился, не введено значение: левая граница отрезка") +
                            std::string(kPause),
                        ""}},
-                     1}),
+                     1},
+        // The first Ctrl+D hands "x" over with no line break, the second ends the input.
+        Conversation{
+            "TypoHandedOverWithoutEnter",
+            {{ask(0), "x\x04\x04"},
+             {"\n" + said("число узлов: «x» — не число") + again(0) + "\n" +
+                  said("ввод закончился, не введено значение: число узлов") + std::string(kPause),
+              ""}},
+            1}),
     [](const ::testing::TestParamInfo<Conversation>& c) { return std::string(c.param.name); });
+
+class EnterSendsCarriageReturn : public ::testing::Test, protected Terminal {};
+
+// A terminal that does not turn the carriage return of Enter into a line feed
+// (icrnl off, here with each key handed over at once): the line typed with a
+// mistake ends at that carriage return, and what is typed next is read.
+TEST_F(EnterSendsCarriageReturn, EndsTheLineDroppedAfterATypo) {
+  start_program(Session::own_terminal, {});
+  ASSERT_FALSE(HasFatalFailure());
+  termios mode = before_;
+  mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+  mode.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  ASSERT_EQ(::tcsetattr(slave_.get(), TCSANOW, &mode), 0);
+  ASSERT_TRUE(read_until([](std::string_view s) { return contains(s, kAskNodes); })) << seen_;
+  type("6 x 9 y\r");
+  ASSERT_TRUE(read_until([](std::string_view s) { return contains(s, again(1)); }))
+      << "not asked again; the terminal showed:\n"
+      << seen_;
+  type("0 6 0 1 0 0 0 1 1 1\r");
+  const std::string listed = std::string(kHeader) + std::string(kWorkedValues);
+  ASSERT_TRUE(read_until([](std::string_view s) { return contains(s, kPause); })) << seen_;
+  const std::string shown = without_cr(seen_);
+  EXPECT_TRUE(contains(shown, listed)) << shown;
+  EXPECT_TRUE(contains(shown, said("левая граница отрезка: «x» — не число"))) << shown;
+  ASSERT_TRUE(wait_for_key_mode(true)) << "no pause for a key";
+  type("k");
+  const std::optional<int> status = wait_for_end();
+  ASSERT_TRUE(status) << "the program did not end after the key";
+  EXPECT_EQ(how_ended(*status), "exit 0");
+}
 
 }  // namespace
 }  // namespace sweep::testing

@@ -200,8 +200,10 @@ TEST(TokenReader, SaysWhetherTheInputWasMarkedAsUtf8) {
   }
 }
 
-// What is left of the first token's line is dropped, its line break too; the
-// line is read on where it goes on in a later read, and no further.
+// What is left of the first token's line is dropped, its line break too (a line
+// feed, or a carriage return alone, as Enter sends it where the terminal does not
+// turn it into a line feed); the line is read on where it goes on in a later
+// read, and no further.
 TEST(TokenReader, DropsTheRestOfATokensLine) {
   const struct {
     std::vector<std::string> chunks;
@@ -215,6 +217,9 @@ TEST(TokenReader, DropsTheRestOfATokensLine) {
       {{"x 1", " 2", "\n3\n", "4\n"}, false, true, 3, {"3", "4"}},
       {{"x 1"}, false, true, 2, {}},
       {{"x 1"}, true, false, 2, {}},
+      {{"x 1 2\r3 4\r"}, false, true, 1, {"3", "4"}},
+      {{"x 1", " 2\r", "3\r", "4\r"}, false, true, 2, {"3", "4"}},
+      {{"x 1\r\n3\r\n"}, false, true, 1, {"3"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chunks[0]);

@@ -48,6 +48,25 @@ types() {
   printf '%b' "$1" >&3
 }
 
+# The program ends by itself, with the status given: nothing typed, no key pressed.
+ends_by_itself() {
+  for _ in $(seq 300); do
+    kill -0 "$session" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$session" 2>/dev/null; then
+    echo "the program did not end by itself"
+    exit 1
+  fi
+  wait "$session"
+  local status=$?
+  session=
+  if ((status != $1)); then
+    echo "exit $status instead of $1"
+    exit 1
+  fi
+}
+
 # The program waits for a key at the pause, and one key ends it with the status given.
 key_ends_it() {
   sleep 0.3
@@ -101,3 +120,10 @@ shows '0.75'
 key_ends_it 0
 echo "code page 437: the quote of Cyrillic typed showed as typed; the value was asked for again"
 
+# Standard output that cannot be written, at a console: nothing is asked for
+# blind. The run ends at its first prompt with the message and status 1, and
+# waits for no key.
+start "wine '$program' >/dev/full"
+shows 'progonka: ошибка записи в стандартный вывод: '
+ends_by_itself 1
+echo "output on a full device: the run ended at its first prompt"

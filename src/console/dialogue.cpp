@@ -37,8 +37,31 @@ InputError Dialogue::unreadable(Value v) const {
   return e;
 }
 
+std::ptrdiff_t Dialogue::Echo::read(std::span<char> into) {
+  const std::ptrdiff_t n = host_.input().read(into);
+  if (host_.reads_end_lines())
+    mid_line = false;
+  else if (n > 0)
+    mid_line = into[static_cast<std::size_t>(n) - 1] != '\n';
+  return n;
+}
+
+void Dialogue::prompt(std::string_view text) {
+  out_.put(text);
+  echo_.mid_line = !text.ends_with('\n');
+}
+
+void Dialogue::report(const InputError& e) {
+  if (e.fault == InputFault::prompt_lost) return;  // the lost output has a message of its own
+  if (echo_.mid_line && host_.interactive_input()) err_.put("\n");
+  write_message(err_, e, host_);
+  echo_.mid_line = false;
+}
+
 std::optional<InputError> Dialogue::next(Value v) {
-  out_.flush();  // the prompt must be visible before the wait
+  // The prompt must be visible before the wait. At a terminal, where it cannot
+  // be, nothing is asked for blind.
+  if (!out_.flush() && host_.interactive_input()) return InputError{v, InputFault::prompt_lost, {}};
   const io::TokenReader::Status status = tokens_.next(last_);
   if (!began_) {  // the first read has seen whether the input is marked as UTF-8
     began_ = true;
@@ -76,18 +99,18 @@ std::optional<InputFault> Dialogue::take(const ValueInfo& v, Problem& p) const {
 std::optional<InputError> Dialogue::ask(Value v, Problem& p) {
   const ValueInfo& value = info(v);
   const auto k = static_cast<std::size_t>(v);
-  if (k == 0 || kValues[k - 1].prompt != value.prompt) out_.put(kPrompts[value.prompt]);
+  if (k == 0 || kValues[k - 1].prompt != value.prompt) prompt(kPrompts[value.prompt]);
   for (;;) {
     if (auto e = next(v)) return e;
     const std::optional<InputFault> fault = take(value, p);
     if (!fault) return std::nullopt;
     InputError e{v, *fault, std::string(last_)};
     if (!host_.interactive_input()) return e;
-    write_message(err_, e, host_);
+    report(e);
     err_.flush();
     // What else was typed on that line was typed after a mistake: not taken.
     if (!tokens_.drop_line()) return unreadable(v);
-    out_.put(value.again);
+    prompt(value.again);
   }
 }
 

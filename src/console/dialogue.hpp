@@ -16,7 +16,10 @@ namespace sweep::console {
 // and reads the values that answer it from the host's input. Where someone types
 // at a terminal, a value typed wrong gets its message on err and is asked for
 // again, the rest of its line dropped; from a file or a pipe the first fault ends
-// the dialogue. The end of the input and a failed read end it everywhere.
+// the dialogue. The end of the input and a failed read end it everywhere, and at
+// a terminal so does a prompt that cannot be written. A message at a terminal
+// starts on a line of its own where a prompt or the echo of what was typed left
+// the cursor within a line (the prompts taken to show on the same screen).
 class Dialogue {
  public:
   // Where the dialogue writes: its prompts, and the messages of values asked
@@ -27,7 +30,7 @@ class Dialogue {
   };
 
   Dialogue(host::Host& host, Writers to)
-      : host_(host), tokens_(host.input()), out_(to.prompts), err_(to.messages) {}
+      : host_(host), echo_(host), tokens_(echo_), out_(to.prompts), err_(to.messages) {}
 
   // Whether the dialogue has the memory it reads with; without it, no other call.
   bool ready() const { return tokens_.ready(); }
@@ -42,13 +45,29 @@ class Dialogue {
   // The last token read, as typed.
   std::string_view last_typed() const { return last_; }
 
+  // Writes the message for e, which ended the dialogue (or came right after it).
+  void report(const InputError& e);
+
  private:
+  // The host's input, watched for where the terminal's echo of it leaves the cursor.
+  class Echo final : public io::Input {
+   public:
+    explicit Echo(host::Host& host) : host_(host) {}
+    std::ptrdiff_t read(std::span<char> into) override;
+    bool mid_line = false;  // what was written or echoed last left the cursor within a line
+
+   private:
+    host::Host& host_;
+  };
+
+  void prompt(std::string_view text);
   std::optional<InputError> ask(Value v, solver::Problem& p);
   std::optional<InputError> next(Value v);
   InputError unreadable(Value v) const;  // for a read that failed
   std::optional<InputFault> take(const ValueInfo& v, solver::Problem& p) const;
 
   host::Host& host_;
+  Echo echo_;
   io::TokenReader tokens_;
   io::Writer& out_;
   io::Writer& err_;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "console/text.hpp"
+#include "format/parse.hpp"
 #include "format/windows1251.hpp"
 
 namespace sweep::console {
@@ -46,6 +47,8 @@ constexpr std::string_view fault_text(InputFault f) {
       return text::kNoMemory;
     case InputFault::too_large:
       return text::kTooLarge;
+    case InputFault::prompt_lost:
+      return {};  // not reached: it has no message of its own
   }
   return text::kNotANumber;  // not reached: every fault has its case
 }
@@ -81,13 +84,17 @@ void write_message(io::Writer& err, const InputError& e, host::Host& host) {
     err.put(typed);
     err.put(text::kCloseQuote);
     err.put(fault_text(e.fault));
-    if (e.fault == InputFault::decimal_comma && typed.size() <= kShown) {
+    if (e.fault == InputFault::decimal_comma) {
       // The value as it should have been typed, where the quote shows all of
-      // it: a value cut short would be no value at all.
+      // it (a value cut short would be no value at all) and it would be taken
+      // as typed so: one too large would be refused again.
       std::string fixed = typed;
       if (const std::size_t comma = fixed.find(','); comma != std::string::npos) fixed[comma] = '.';
-      err.put(": ");
-      err.put(fixed);
+      double value = 0;
+      if (typed.size() <= kShown && format::parse_real(fixed, value) == format::NumberFault::none) {
+        err.put(": ");
+        err.put(fixed);
+      }
     } else if (e.fault == InputFault::no_memory) {
       char digits[24];
       const std::uint64_t mebibytes = (e.bytes + (1u << 20) - 1) >> 20;

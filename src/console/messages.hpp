@@ -21,6 +21,7 @@ enum class InputFault : unsigned char {
   count_range,    // N outside 1 .. 2^31 - 1
   no_memory,      // the node tables for N cannot be had
   too_large,      // beyond a double's largest magnitude
+  prompt_lost,    // at a terminal, its prompt could not be written
 };
 
 struct InputError {
@@ -31,7 +32,9 @@ struct InputError {
   int failure = 0;          // with unreadable: the input's failure(), 0 when not known
 };
 
-// Writes the one-line message for e; host turns the typed bytes into text.
+// Writes the one-line message for e, whose fault is not prompt_lost: that one has
+// none of its own, but the output's (write_output_failure). host turns the typed
+// bytes into text.
 void write_message(io::Writer& err, const InputError& e, host::Host& host);
 
 // Writes the message for an argument at fault (line.request: unknown_option or

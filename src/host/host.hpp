@@ -74,6 +74,12 @@ class Host {
   // value typed wrong can be asked for again.
   virtual bool interactive_input() = 0;
 
+  // Whether the terminal's echo of what was typed has ended its line whenever a
+  // read returns, whatever the read gave: so on a console that hands nothing over
+  // before Enter. Elsewhere the echo ends a line where the bytes read do, and a
+  // read that gives nothing (the end of the input) leaves the cursor where it was.
+  virtual bool reads_end_lines() { return false; }
+
   // Told once, when the start of the input has been read, whether it began with
   // a UTF-8 byte-order mark. From then on the host knows the one character set
   // typed bytes are in, which typed_text reads them as.

@@ -35,7 +35,7 @@ void end_by(int sig) {
 // The progress line -------------------------------------------------------
 
 // The line's state, which its handler shares (see the header for the design).
-constexpr std::array<int, 3> kEnding{SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 4> kEnding{SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 volatile std::sig_atomic_t line_columns = 0;  // of the line on screen; 0: none
 pthread_t line_owner;                         // the thread that writes the line
 bool line_handled = false;                    // the handlers below are set
@@ -66,10 +66,24 @@ class Held {
   sigset_t mask_{};
 };
 
+// TerminalLine::width(), for the handler too. Async-signal-safe: ioctl is a
+// bare system call.
+std::size_t window_columns() {
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 79;
+  return std::size_t{size.ws_col} - 1;
+}
+
+// The columns of the line on screen that the window still shows: a window made
+// narrower has cut the line, and a space beyond would wrap onto the next row.
+std::size_t columns_shown() {
+  return std::min(static_cast<std::size_t>(line_columns), window_columns());
+}
+
 // The line erased, straight on standard error: ASCII is the same in every
 // character set a terminal takes. Async-signal-safe.
-bool write_blank(std::size_t columns) {
-  return write_all(STDERR_FILENO, blank_line(columns).view());
+bool write_blank() {
+  return write_all(STDERR_FILENO, blank_line(columns_shown()).view());
 }
 
 void on_ending_with_line(int sig) {
@@ -79,8 +93,7 @@ void on_ending_with_line(int sig) {
     errno = saved_errno;
     return;
   }
-  if (line_columns > 0 && in_foreground(STDERR_FILENO))
-    write_blank(static_cast<std::size_t>(line_columns));
+  if (line_columns > 0 && in_foreground(STDERR_FILENO)) write_blank();
   line_columns = 0;
   end_by(sig);
 }
@@ -113,17 +126,16 @@ TerminalLine::TerminalLine(FdOutput& err) : err_(err) {
 }
 
 std::size_t TerminalLine::width() {
-  winsize size{};
-  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 79;
-  return std::size_t{size.ws_col} - 1;
+  return window_columns();
 }
 
 bool TerminalLine::show(std::string_view text) {
   const Held held;
   if (failed_) return false;
   if (!in_foreground(STDERR_FILENO)) return true;  // perhaps later, back in the foreground
-  // Over the line before, and as far as it went when it was longer.
-  const LineBytes line = over_line(text, static_cast<std::size_t>(line_columns));
+  // Over the line before, and as far as it went when it was longer, within the
+  // window as it is now.
+  const LineBytes line = over_line(text, columns_shown());
   handle_ending(true);
   if (!err_.write(line.view())) {
     failed_ = true;
@@ -138,8 +150,7 @@ bool TerminalLine::show(std::string_view text) {
 bool TerminalLine::erase() {
   const Held held;
   bool erased = true;
-  if (line_columns > 0 && in_foreground(STDERR_FILENO))
-    erased = write_blank(static_cast<std::size_t>(line_columns));
+  if (line_columns > 0 && in_foreground(STDERR_FILENO)) erased = write_blank();
   line_columns = 0;
   handle_ending(false);
   return erased;

@@ -8,8 +8,8 @@
 // share state with it.
 //
 // The progress line is written by one thread, the one that made it, while
-// worker threads run beside it. While a line is on screen, SIGINT, SIGTERM and
-// SIGHUP (each unless the process was started with it ignored) have a handler
+// worker threads run beside it. While a line is on screen, SIGINT, SIGQUIT,
+// SIGTERM and SIGHUP (each unless the process was started with it ignored) have a handler
 // that erases the line and then ends the process by that signal's default
 // action. The line and its state are touched only by the owning thread, and
 // only with those signals held back in it; a handler that runs on another
@@ -46,6 +46,7 @@ class TerminalLine final : public ProgressLine {
   // wraps at once on some terminals. 80 columns where the width is not known.
   std::size_t width() override;
   // Writes nothing, and returns true, while the process is in the background.
+  // Each rewrite and erase keeps within the window's width at that moment.
   bool show(std::string_view text) override;
   bool erase() override;
 

@@ -180,7 +180,8 @@ bool ConsoleLine::show(std::string_view text) {
     handled_line = this;
     handled_ = SetConsoleCtrlHandler(on_control, TRUE) != 0;
   }
-  const LineBytes line = over_line(text, columns_);
+  // Over the line before as far as the window, perhaps made narrower since, still shows it.
+  const LineBytes line = over_line(text, std::min(columns_, width()));
   columns_ = std::min(text.size(), kLongestLine);
   return err_.write(line.view());
 }
@@ -200,7 +201,7 @@ void ConsoleLine::end() {
 
 bool ConsoleLine::erase_locked() {
   if (columns_ == 0) return true;
-  const LineBytes blank = blank_line(columns_);
+  const LineBytes blank = blank_line(std::min(columns_, width()));
   columns_ = 0;
   return err_.write(blank.view());
 }

@@ -40,8 +40,8 @@ class ConsoleLine final : public ProgressLine {
 //   Arguments: from the wide command line, so that each keeps every character
 //     whatever the system's code page, as UTF-8; "/" begins an option as well as "-".
 //   Progress: on the console of standard error when standard output is not a
-//     console, fitted to the console window's width; Ctrl+C, Ctrl+Break and the
-//     window's closing erase it before the process ends.
+//     console, fitted to the console window's width at each rewrite; Ctrl+C,
+//     Ctrl+Break and the window's closing erase it before the process ends.
 //   Pause: the command processor's "pause", always.
 class WindowsHost final : public Host {
  public:
@@ -64,6 +64,8 @@ class WindowsHost final : public Host {
   // with 16 MiB of buffers peaked at 34.5 MiB, with 12 MiB at 31.5.
   std::uint64_t storage() override { return std::uint64_t{10} << 20; }
   bool interactive_input() override;
+  // A console hands a line over once Enter has been pressed and echoed.
+  bool reads_end_lines() override { return interactive_input(); }
   void input_began(bool utf8_marked) override;
   std::string typed_text(std::string_view typed) override;
   std::span<const char* const> arguments(std::span<const char* const> argv) override;

@@ -89,13 +89,16 @@ TokenReader::Status TokenReader::next(std::string_view& token) {
 }
 
 bool TokenReader::drop_line() {
+  const Buffer& buffer = held_->buffer;
   for (;;) {
-    const char* start = held_->buffer.data() + pos_;
-    if (const void* brk = std::memchr(start, '\n', end_ - pos_)) {
-      pos_ += static_cast<std::size_t>(static_cast<const char*>(brk) - start) + 1;
-      return true;
-    }
-    pos_ = end_;
+    // A carriage return ends the line too: Enter sends it alone where the
+    // terminal does not turn it into a line feed (icrnl off). The LF of a CR LF
+    // left over is a space like any other.
+    for (; pos_ < end_; ++pos_)
+      if (buffer[pos_] == '\n' || buffer[pos_] == '\r') {
+        ++pos_;
+        return true;
+      }
     const Fill f = fill();
     if (f != Fill::data) return f == Fill::end;
   }

@@ -43,7 +43,7 @@ class TokenReader {
   const format::NumeralScanner& numeral() const { return held_->numeral; }
 
   // Drops what is left of the line the last token was on, up to and including
-  // its line break, reading on where the line goes beyond what has been read
+  // its line break (LF, or CR), reading on where the line goes beyond what has been read
   // (a line longer than the buffer), or to the end of the input. At a terminal
   // a read gives one line, so this never waits for a line not yet typed.
   // Returns false when the input could not be read.

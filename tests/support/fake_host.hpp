@@ -76,6 +76,7 @@ class FakeHost final : public host::Host {
   std::uint64_t storage() override { return storage_bytes; }
   bool slash_options() override { return slash; }
   bool interactive_input() override { return terminal; }
+  bool reads_end_lines() override { return whole_lines; }
   void input_began(bool utf8_marked) override {
     ++began_calls;
     marked = utf8_marked;
@@ -114,11 +115,12 @@ class FakeHost final : public host::Host {
   void fail_input(int reason) { in_.fails_with = reason; }
 
   std::uint64_t memory = std::numeric_limits<std::uint64_t>::max();
-  bool progress = false;  // whether a long run shows how far it is, on line
-  bool slash = false;     // whether "/" begins an option
-  bool terminal = false;  // whether someone types the input at a terminal
-  int began_calls = 0;    // how often the run told how the input began
-  bool marked = false;    // what it told
+  bool progress = false;     // whether a long run shows how far it is, on line
+  bool slash = false;        // whether "/" begins an option
+  bool terminal = false;     // whether someone types the input at a terminal
+  bool whole_lines = false;  // whether its echo has ended the line whenever a read returns
+  int began_calls = 0;       // how often the run told how the input began
+  bool marked = false;       // what it told
   int exponent_width = 2;
   unsigned core_count = 4;                                // the cores the process may run on
   unsigned thread_cap = 17;                               // the most threads a run may start
