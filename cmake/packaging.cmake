@@ -16,8 +16,8 @@ set(SWEEP_TERMS ${PROJECT_BINARY_DIR}/doc/Лицензии.txt)
 set(SWEEP_LINK_MAP ${PROJECT_BINARY_DIR}/progonka.map)
 target_link_options(progonka PRIVATE LINKER:-Map=${SWEEP_LINK_MAP})
 
-# The manual pages and the Debian changelog name the version they describe.
-foreach(manual IN ITEMS ${SWEEP_MANUAL} ${SWEEP_MANUAL_RU})
+# The manual pages, the guide and the Debian changelog name the version they describe.
+foreach(manual IN ITEMS ${SWEEP_MANUAL} ${SWEEP_MANUAL_RU} ${SWEEP_GUIDE_WINDOWS})
   file(STRINGS ${manual} manual_title REGEX "^\\.TH ")
   if(NOT manual_title MATCHES "\"progonka ${PROJECT_VERSION}\"")
     message(FATAL_ERROR "${manual} is not the manual of version ${PROJECT_VERSION}: ${manual_title}")
@@ -34,6 +34,12 @@ if(BUILD_TESTING AND NOT WIN32)
   add_test(NAME ManualPages.SayTheSameAndRenderCleanly
     COMMAND bash ${PROJECT_SOURCE_DIR}/doc/check_pages.sh $<TARGET_FILE:progonka>)
   set_tests_properties(ManualPages.SayTheSameAndRenderCleanly PROPERTIES SKIP_RETURN_CODE 77)
+  # The Windows guide, rendered here from its sources, is a Windows document
+  # whose examples write what the Linux build writes under Windows-1251.
+  add_test(NAME WindowsGuide.NamesNoLinuxThingAndItsExamplesRun
+    COMMAND bash ${PROJECT_SOURCE_DIR}/doc/check_guide.sh $<TARGET_FILE:progonka>)
+  set_tests_properties(WindowsGuide.NamesNoLinuxThingAndItsExamplesRun
+                       PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endif()
 
 # The notices that go into the package name all the code of others linked in.
@@ -51,9 +57,10 @@ if(BUILD_TESTING AND NOT SWEEP_SANITIZE)
 endif()
 
 if(WIN32)
-  # The guide for Windows users, the Russian page rendered as plain text with
-  # what only they need, and the statement of terms with the notices of the code
-  # linked in, both as Notepad opens them. They are unpacked beside the program.
+  # The guide for Windows users, rendered from its own source with the Russian
+  # page's description of the computation, and the statement of terms with the
+  # notices of the code linked in, both as Notepad opens them. They are unpacked
+  # beside the program.
   find_program(SWEEP_GROFF groff REQUIRED)
   # windows_text(TEXT SCRIPT SOURCE...): TEXT written by cmake/SCRIPT from the sources.
   function(windows_text text script)
@@ -69,6 +76,13 @@ if(WIN32)
   add_custom_target(sweep_guide ALL DEPENDS ${SWEEP_GUIDE} ${SWEEP_TERMS})
   install(TARGETS progonka RUNTIME DESTINATION .)
   install(FILES ${SWEEP_GUIDE} ${SWEEP_TERMS} DESTINATION .)
+  # The guide's examples, run by wine's cmd, and the help that names the guide.
+  if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
+    add_test(NAME WindowsGuide.ExamplesRunUnderWine
+      COMMAND bash ${PROJECT_SOURCE_DIR}/doc/check_guide.sh $<TARGET_FILE:progonka> ${SWEEP_GUIDE})
+    set_tests_properties(WindowsGuide.ExamplesRunUnderWine PROPERTIES
+      ENVIRONMENT "WINEDEBUG=-all;WINEPREFIX=${SWEEP_WINEPREFIX}" SKIP_RETURN_CODE 77 TIMEOUT 300)
+  endif()
 else()
   # Symbols bound at start, so that the table of their addresses can be read-only.
   target_link_options(progonka PRIVATE LINKER:-z,now)

@@ -7,9 +7,10 @@
 #   as man finds and renders them, the user's README (its example run) and the
 #   copyright file, which names the code of others the program links;
 # - the tree `cmake --install` makes from the Linux build, run the same way;
-# - the Windows zip: its entries, the header and the run of the unpacked
-#   progonka.exe under wine, and the statement of terms: the copyright file's,
-#   with the notices of the code linked into progonka.exe;
+# - the Windows zip: its entries (the files the guide lists), the header and the
+#   run of the unpacked progonka.exe under wine, the help that names the guide
+#   beside it, and the statement of terms: the copyright file's, with the notices
+#   of the code linked into progonka.exe;
 # - the Russian manual page and the user's guide against what the program writes.
 #   packaging/check.sh [LINUX_BUILD [WINDOWS_BUILD]]   (default build/default, build/windows)
 # The packages are the ones the package-linux and package-windows workflows leave
@@ -411,6 +412,15 @@ else
   shows "the unzipped guide" "$work/zip/$folder/$guide" "${program:-$linux_build/progonka}"
   grep -qF 'progonka.exe < задача.txt > ответ.txt' "$work/zip/$folder/$guide" && grep -q 'Vista' "$work/zip/$folder/$guide" ||
     fail "the unzipped guide lacks its Windows section"
+  # The guide's ФАЙЛЫ are the zip's files, and the help names the guide beside the program.
+  listed=$(tr -d '\r' <"$work/zip/$folder/$guide" | awk '/^ФАЙЛЫ$/ { on = 1; next } on && /^[^ ]/ { exit }
+    on && /^       [^ ]+$/ { print substr($0, 8) }' | sort | tr '\n' ' ')
+  [[ $listed == "$(unzip -Z1 "$zip" | sed 's|.*/||' | sort | tr '\n' ' ')" ]] &&
+    ok "the guide's ФАЙЛЫ are the zip's files: $listed" || fail "the guide's ФАЙЛЫ list $listed, the zip holds $entries"
+  named=$(sh cmake/wine-run.sh "$exe" --help </dev/null 2>/dev/null | iconv -f CP1251 -t UTF-8 | tr -d '\r' |
+    sed -n 's/.*файл \([^ ]*\) рядом с progonka\.exe.*/\1/p')
+  [[ -n $named && -f $work/zip/$folder/$named ]] && ok "--help names $named, beside progonka.exe" ||
+    fail "--help of the unzipped progonka.exe names no file beside it: '$named'"
   # The statement of terms: the copyright file's, then the notices of the code
   # linked into progonka.exe, as Notepad opens them.
   notepad_text "the unzipped $terms" "$work/zip/$folder/$terms"

@@ -101,3 +101,15 @@ shows '0.75'
 key_ends_it 0
 echo "code page 437: the quote of Cyrillic typed showed as typed; the value was asked for again"
 
+
+# Ctrl+Z, then Enter, ends the input at a console, as the guide says: the message
+# names the value still to come, the pause waits, and the status is 1. The
+# terminal's own suspend key is turned off, so that Ctrl+Z reaches the console.
+start "stty susp undef; wine '$program'"
+shows 'Введите число узлов:'
+types '6 0\r'
+shows 'Введите границы отрезка'
+types '\032\r'
+shows 'progonka: ввод закончился, не введено значение: правая граница отрезка'
+key_ends_it 1
+echo "Ctrl+Z, then Enter: the input ended with the message and status 1"
