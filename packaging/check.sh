@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Checks what a user receives, not the build tree:
-# - the Debian package: its file list and control fields, lintian, the hardening
-#   of the program against what dpkg-buildflags asks for, the unpacked program on
-#   the worked example through a pipe, the documents compressed as Debian wants
-#   them, the manual pages in both languages as man finds and renders them;
+# - the Debian package: its file list and control fields (the description in
+#   English), lintian, the hardening of the program against what dpkg-buildflags
+#   asks for, the unpacked program on the worked example through a pipe, the
+#   documents compressed as Debian wants them, the manual pages in both languages
+#   as man finds and renders them, the user's README (its example run) and the
+#   copyright file, which names the code of others the program links;
 # - the tree `cmake --install` makes from the Linux build, run the same way;
-# - the Windows zip: its entries, the header and the run of the unpacked progonka.exe
-#   under wine;
+# - the Windows zip: its entries (the files the guide lists), the header and the
+#   run of the unpacked progonka.exe under wine, the help that names the guide
+#   beside it, and the statement of terms: the copyright file's, with the notices
+#   of the code linked into progonka.exe;
 # - the Russian manual page and the user's guide against what the program writes.
 #   packaging/check.sh [LINUX_BUILD [WINDOWS_BUILD]]   (default build/default, build/windows)
 # The packages are the ones the package-linux and package-windows workflows leave
@@ -18,9 +22,9 @@ cd "$(dirname "$0")/.."
 linux_build=${1:-build/default}
 windows_build=${2:-build/windows}
 version=$(sed -n 's/^project(progonka VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-deb=$linux_build/sweep_${version}_amd64.deb
+deb=$linux_build/progonka_${version}_amd64.deb
 zip=$windows_build/progonka-$version-win32.zip
-guide=Руководство.txt
+guide=Руководство.txt terms=Лицензии.txt
 export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$PWD/$windows_build/wineprefix}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -134,6 +138,32 @@ shows() {
   ((missing)) || ok "$1 shows the program's own lines"
 }
 
+# readme_example NAME README PROGRAM: the README's piped example (an indented
+# `echo ... | progonka`) ends with the lines the README shows next, indented.
+readme_example() {
+  local command shown got
+  command=$(sed -n 's/^    \(echo [0-9 .]* | progonka\)$/\1/p' "$2")
+  shown=$(awk -v c="    $command" '
+    $0 == c { state = 1; next }
+    state == 1 && NF && !/^    / { state = 2; next }
+    state == 2 && /^    / { state = 3 }
+    state == 3 && /^    / { print substr($0, 5); next }
+    state == 3 && NF { exit }
+  ' "$2")
+  if [[ -z $command || -z $shown ]]; then
+    fail "$1 has no piped example followed by what it writes"
+    return
+  fi
+  got=$(LC_ALL=C.UTF-8 bash -c "${command/%progonka/\"\$0\"}" "$3" </dev/null | tail -n "$(wc -l <<<"$shown")" |
+    sed 's/ *$//')
+  if [[ $got == "$shown" ]]; then
+    ok "$1: $command ends as the README shows"
+  else
+    fail "$1 shows after '$command': $shown"
+    echo "  the program writes: $got"
+  fi
+}
+
 # le FILE OFFSET SIZE: the little-endian unsigned number stored there.
 le() {
   local value=0 shift_by=0 byte
@@ -167,10 +197,16 @@ else
   dpkg-deb -c "$deb" | awk '{print $6}' >"$work/deb.list"
   for path in ./usr/bin/progonka ./usr/share/man/man1/progonka.1.gz ./usr/share/man/ru/man1/progonka.1.gz \
     ./usr/share/doc/progonka/copyright ./usr/share/doc/progonka/changelog.gz \
-    ./usr/share/doc/progonka/README.md.gz; do
+    ./usr/share/doc/progonka/README; do
     grep -qxF "$path" "$work/deb.list" || fail "the package does not hold $path"
   done
   ok "the package holds the program, both manual pages, copyright, changelog and README"
+  # The user's README, not the developers' README.md.
+  if grep -q 'README\.md' "$work/deb.list"; then
+    fail "the package holds the developers' README.md"
+  else
+    ok "the package holds no README.md"
+  fi
   # The guide is for Windows users: it comes in the zip only.
   if grep -q 'Руководство' "$work/deb.list"; then
     fail "the package holds the Windows guide"
@@ -184,8 +220,13 @@ else
     [[ $value == "${field[$name]}" ]] || fail "$name is '$value', not '${field[$name]}'"
   done
   dpkg-deb -f "$deb" Depends | grep -q 'libc6 (>= ' || fail "Depends lacks libc6: not computed"
-  dpkg-deb -f "$deb" Description | grep -q 'методом прогонки' ||
-    fail "the description has no Russian part"
+  # In English, as Debian's descriptions are: no Cyrillic; packaging/description as it is.
+  if dpkg-deb -f "$deb" Description | LC_ALL=C.UTF-8 grep -qP '\p{Cyrillic}'; then
+    fail "the description is not in English: $(dpkg-deb -f "$deb" Description | LC_ALL=C.UTF-8 grep -m1 -P '\p{Cyrillic}')"
+  elif [[ $(dpkg-deb -f "$deb" Description | tail -n +2 | tr -d ' \n') != \
+    "$(tr -d ' \n' <packaging/description)" ]]; then
+    fail "the description is not packaging/description"
+  fi
   ok "control fields: $(dpkg-deb -f "$deb" Depends)"
 
   lintian -I --fail-on error "$deb" >"$work/lintian" 2>&1
@@ -235,20 +276,32 @@ else
     gzipped "the packaged $page/progonka.1.gz" "$work/deb/usr/share/man/$page/progonka.1.gz"
   done
   gzipped "the packaged changelog.gz" "$work/deb/usr/share/doc/progonka/changelog.gz"
-  gzipped "the packaged README.md.gz" "$work/deb/usr/share/doc/progonka/README.md.gz"
   # Debian policy 12.3: documents over 4 KiB are compressed; copyright never is.
   while IFS= read -r file; do
     fail "the package holds $file uncompressed"
   done < <(find "$work/deb/usr/share/doc" -type f -size +4k ! -name '*.gz' ! -name copyright)
   ok "no document over 4 KiB is uncompressed"
+  # The README for users and the statement of terms are packaging's own; the
+  # README's example writes what it shows; copyright names the code linked in.
+  doc=$work/deb/usr/share/doc/progonka
+  cmp -s "$doc/README" packaging/README || fail "the packaged README is not packaging/README"
+  cmp -s "$doc/copyright" packaging/copyright || fail "the packaged copyright is not packaging/copyright"
+  readme_example "the packaged README" "$doc/README" "$program"
+  if bash packaging/linked_code.sh "$linux_build/progonka.map" "$doc/copyright" "$program" >"$work/linked"; then
+    ok "the packaged copyright: $(sed 's/^ok: //' "$work/linked")"
+  else
+    fail "the packaged copyright does not name all the code of others the program links:"
+    cat "$work/linked"
+  fi
   cmp -s <(zcat "$work/deb/usr/share/man/man1/progonka.1.gz") doc/progonka.1 &&
     cmp -s <(zcat "$work/deb/usr/share/man/ru/man1/progonka.1.gz") doc/ru/progonka.1 ||
     fail "the packaged manual pages are not the English doc/progonka.1 and the Russian doc/ru/progonka.1"
   renders_both "the packaged" "$work/deb/usr/share/man" .gz
   shows "the packaged Russian page" "$work/page" "$program"
-  # man progonka finds the Russian page under a Russian locale, the default one otherwise.
+  # man progonka finds the Russian page under a Russian locale (LANG=ru_RU.UTF-8, as
+  # the README says), the default one otherwise.
   for locale in ru_RU.UTF-8:ru/man1 C.UTF-8:man1; do
-    found=$(LC_ALL=${locale%%:*} MANPATH=$work/deb/usr/share/man man -w progonka 2>&1)
+    found=$(env -u LC_ALL -u LC_MESSAGES LANG=${locale%%:*} MANPATH=$work/deb/usr/share/man man -w progonka 2>&1)
     [[ $found == "$work/deb/usr/share/man/${locale#*:}/progonka.1.gz" ]] ||
       fail "under ${locale%%:*}, man progonka finds: $found"
   done
@@ -274,6 +327,9 @@ if [[ -n ${program:-} ]]; then
   status=$?
   ((status == 2)) && [[ ! -s $work/out ]] && ok "--foo: status 2, nothing on standard output" ||
     fail "--foo: status $status"
+  echo 0 | "$program" >/dev/null 2>&1
+  status=$?
+  ((status == 1)) && ok "bad input: status 1" || fail "bad input (N = 0): status $status"
   echo "$example" | LC_ALL=C.UTF-8 "$program" >"$work/out" 2>/dev/null
   grep -qF 'Значения y, удовлетворяющие условию:' "$work/out" &&
     ok "under C.UTF-8 a pipe gets UTF-8" || fail "under C.UTF-8 a pipe does not get UTF-8"
@@ -284,11 +340,13 @@ if ! cmake --install "$linux_build" --prefix "$work/installed" >"$work/install.l
   fail "cmake --install failed"
   cat "$work/install.log"
 else
-  for path in bin/progonka share/man/man1/progonka.1 share/man/ru/man1/progonka.1 share/doc/progonka/README.md; do
+  for path in bin/progonka share/man/man1/progonka.1 share/man/ru/man1/progonka.1 share/doc/progonka/README \
+    share/doc/progonka/copyright; do
     [[ -f $work/installed/$path ]] || fail "the installed tree lacks $path"
   done
   [[ -e $work/installed/share/doc/progonka/$guide ]] && fail "the installed tree holds the Windows guide"
-  ok "the installed tree holds the program, both manual pages and README"
+  [[ -e $work/installed/share/doc/progonka/README.md ]] && fail "the installed tree holds the developers' README.md"
+  ok "the installed tree holds the program, both manual pages, README and copyright"
   runs "the installed program" "$work/example.linux" "$example" "$work/installed/bin/progonka"
   renders_both "the installed" "$work/installed/share/man" ""
 fi
@@ -299,7 +357,7 @@ if [[ ! -f $zip ]]; then
 else
   folder=progonka-$version-win32
   entries=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
-  expected_entries=$(printf '%s\n' "$folder/progonka.exe" "$folder/$guide" | sort | tr '\n' ' ')
+  expected_entries=$(printf '%s\n' "$folder/progonka.exe" "$folder/$guide" "$folder/$terms" | sort | tr '\n' ' ')
   if [[ $entries == "$expected_entries" ]]; then
     ok "the zip holds $entries"
   else
@@ -343,10 +401,44 @@ else
   else
     fail "the unzipped progonka.exe does not say it needs Windows 6.0: $(grep -E 'Version|GetTickCount' "$work/pe" | tr -s '\t\n' '  ')"
   fi
+  # Windows' own DLLs only: none of the compiler's (libstdc++-6.dll, libgcc_s_*.dll,
+  # libwinpthread-1.dll), as the guide says.
+  if grep -qi 'DLL Name: lib' "$work/pe"; then
+    fail "the unzipped progonka.exe needs a DLL of the compiler: $(grep -i 'DLL Name: lib' "$work/pe" | tr -s '\t\n' '  ')"
+  else
+    ok "the unzipped progonka.exe needs only $(sed -n 's/.*DLL Name: //p' "$work/pe" | tr '\n' ' ')"
+  fi
   notepad_text "the unzipped guide" "$work/zip/$folder/$guide"
   shows "the unzipped guide" "$work/zip/$folder/$guide" "${program:-$linux_build/progonka}"
   grep -qF 'progonka.exe < задача.txt > ответ.txt' "$work/zip/$folder/$guide" && grep -q 'Vista' "$work/zip/$folder/$guide" ||
     fail "the unzipped guide lacks its Windows section"
+  # The guide's ФАЙЛЫ are the zip's files, and the help names the guide beside the program.
+  listed=$(tr -d '\r' <"$work/zip/$folder/$guide" | awk '/^ФАЙЛЫ$/ { on = 1; next } on && /^[^ ]/ { exit }
+    on && /^       [^ ]+$/ { print substr($0, 8) }' | sort | tr '\n' ' ')
+  [[ $listed == "$(unzip -Z1 "$zip" | sed 's|.*/||' | sort | tr '\n' ' ')" ]] &&
+    ok "the guide's ФАЙЛЫ are the zip's files: $listed" || fail "the guide's ФАЙЛЫ list $listed, the zip holds $entries"
+  named=$(sh cmake/wine-run.sh "$exe" --help </dev/null 2>/dev/null | iconv -f CP1251 -t UTF-8 | tr -d '\r' |
+    sed -n 's/.*файл \([^ ]*\) рядом с progonka\.exe.*/\1/p')
+  [[ -n $named && -f $work/zip/$folder/$named ]] && ok "--help names $named, beside progonka.exe" ||
+    fail "--help of the unzipped progonka.exe names no file beside it: '$named'"
+  # The statement of terms: the copyright file's, then the notices of the code
+  # linked into progonka.exe, as Notepad opens them.
+  notepad_text "the unzipped $terms" "$work/zip/$folder/$terms"
+  sed '1s/^\xEF\xBB\xBF//' "$work/zip/$folder/$terms" | tr -d '\r' >"$work/terms"
+  statement=$(sed '/^Code of others in \/usr\/bin\/progonka$/,$d' packaging/copyright)
+  if [[ $statement == "$(cat packaging/copyright)" ]]; then
+    fail "packaging/copyright has no section on the code of others in /usr/bin/progonka"
+  elif [[ $(head -n "$(wc -l <<<"$statement")" "$work/terms") != "$statement" ]]; then
+    fail "the unzipped $terms does not begin with the statement of terms of packaging/copyright"
+  elif ! grep -qF "$(head -1 packaging/windows-notices)" "$work/terms" ||
+    [[ $(tail -n "$(wc -l <packaging/windows-notices)" "$work/terms") != "$(cat packaging/windows-notices)" ]]; then
+    fail "the unzipped $terms does not end with packaging/windows-notices"
+  elif bash packaging/linked_code.sh "$windows_build/progonka.map" "$work/terms" >"$work/linked"; then
+    ok "the unzipped $terms: the statement of terms of the .deb; $(sed 's/^ok: //' "$work/linked")"
+  else
+    fail "the unzipped $terms does not name all the code linked into progonka.exe:"
+    cat "$work/linked"
+  fi
 fi
 
 if ((failures)); then

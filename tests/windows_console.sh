@@ -127,3 +127,15 @@ start "wine '$program' >/dev/full"
 shows 'progonka: ошибка записи в стандартный вывод: '
 ends_by_itself 1
 echo "output on a full device: the run ended at its first prompt"
+
+# Ctrl+Z, then Enter, ends the input at a console, as the guide says: the message
+# names the value still to come, the pause waits, and the status is 1. The
+# terminal's own suspend key is turned off, so that Ctrl+Z reaches the console.
+start "stty susp undef; wine '$program'"
+shows 'Введите число узлов:'
+types '6 0\r'
+shows 'Введите границы отрезка'
+types '\032\r'
+shows 'progonka: ввод закончился, не введено значение: правая граница отрезка'
+key_ends_it 1
+echo "Ctrl+Z, then Enter: the input ended with the message and status 1"

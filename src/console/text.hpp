@@ -186,7 +186,7 @@ inline constexpr Cp1251Text kHelpHost{
     u8"в кодировке Windows-1251 с переводом строки CR LF. Ввод из файла или канала\n"
     u8"читается в Windows-1251, а после метки порядка байтов UTF-8 — в UTF-8.\n"
     u8"\n"
-    u8"Подробнее: руководство Руководство.txt в папке с progonka.exe.\n"};
+    u8"Подробнее: файл Руководство.txt рядом с progonka.exe.\n"};
 #else
 inline constexpr Cp1251Text kHelpHost{
     u8"Тексты выводятся в кодировке локали (LC_ALL, иначе LC_CTYPE, иначе LANG):\n"
