@@ -25,7 +25,19 @@ else
   : >"$work/needed"
 fi
 
+# Members of an archive whose own notice differs from the archive's: the
+# member's name as the map gives it, and a line its notice must hold.
+declare -A member_notice=(
+  [libmingwex_a-getopt.o]="Copyright (c) 2000 The NetBSD Foundation, Inc."
+)
+
 failures=0
+for member in "${!member_notice[@]}"; do
+  if grep -qF -- "$member)" "$map" && ! grep -qF -- "${member_notice[$member]}" "$notices"; then
+    echo "FAIL: $notices lacks the notice of $member (${member_notice[$member]}), which is linked into the program"
+    failures=$((failures + 1))
+  fi
+done
 while IFS= read -r name; do
   if ! grep -qF -- "$name" "$notices"; then
     echo "FAIL: $notices does not name $name, which is linked into the program"
