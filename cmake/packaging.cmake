@@ -28,12 +28,12 @@ if(NOT changelog_top MATCHES "^progonka \\(${PROJECT_VERSION}\\) ")
   message(FATAL_ERROR "packaging/changelog does not begin with version ${PROJECT_VERSION}")
 endif()
 
-# The two pages say the same, render within 80 columns without a warning, and
-# their piped examples show what the program writes.
+# The two pages say the same, render within 80 and 60 columns without a warning,
+# and what they and the head of README show of the program is what it does.
 if(BUILD_TESTING AND NOT WIN32)
   add_test(NAME ManualPages.SayTheSameAndRenderCleanly
     COMMAND bash ${PROJECT_SOURCE_DIR}/doc/check_pages.sh $<TARGET_FILE:progonka>)
-  set_tests_properties(ManualPages.SayTheSameAndRenderCleanly PROPERTIES SKIP_RETURN_CODE 77)
+  set_tests_properties(ManualPages.SayTheSameAndRenderCleanly PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
   # The Windows guide, rendered here from its sources, is a Windows document
   # whose examples write what the Linux build writes under Windows-1251.
   add_test(NAME WindowsGuide.NamesNoLinuxThingAndItsExamplesRun

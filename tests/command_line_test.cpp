@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
@@ -252,6 +253,34 @@ TEST(CommandLineRun, HelpsPipedExampleRuns) {
   EXPECT_EQ(run(host), 0);
   EXPECT_EQ(host.err(), "");
   EXPECT_TRUE(host.out().ends_with(cp1251(testing::kHeader) + "2.5\n0.75\n")) << host.out();
+}
+
+// What the usage text says is listed, said and run: of N steps, nodes 0 to N,
+// the values Y[N-1] down to Y[3] that themselves lie strictly between x1 and xn.
+TEST(CommandLineRun, HelpSaysWhatIsListedAndItIs) {
+  const std::string help = help_text();
+  for (const char* words :
+       {"число шагов сетки", "с номерами от 0 до N", "значений Y[N-1], ..., Y[3], которые сами",
+        "строго между x1 и xn", "сравнивается значение, а не абсцисса узла",
+        "методом прогонки, то есть алгоритмом Томаса", "коэффициенты краевого значения A"})
+    EXPECT_NE(help.find(cp1251(words)), std::string::npos) << words;
+
+  const auto listed = [](const std::string& data) {
+    FakeHost host(data + "\n");
+    EXPECT_EQ(run(host), 0);
+    const std::string header = cp1251(testing::kHeader);
+    const std::size_t at = host.out().find(header);
+    EXPECT_NE(at, std::string::npos) << host.out();
+    return at == std::string::npos ? std::string() : host.out().substr(at + header.size());
+  };
+  // Node 4 of the worked example lies at 4, inside [0, 6]; its value -0.5 does
+  // not, and it alone of Y[5], Y[4], Y[3] is left out.
+  EXPECT_EQ(listed("6 0 6 0 1 0 0 0 1 1 1"), "2.5\n0.75\n");
+  // Where every value lies inside, N - 3 of them are listed: Y[N-1] to Y[3].
+  for (int n : {100, 1000}) {
+    const std::string values = listed(std::to_string(n) + " -10 10 1 1 0 0 0 0 1 1");
+    EXPECT_EQ(std::count(values.begin(), values.end(), '\n'), n - 3) << n;
+  }
 }
 
 TEST(CommandLineRun, HelpGivesEachExitStatusAndTheManual) {
