@@ -18,7 +18,7 @@ enum class InputFault : unsigned char {
   decimal_comma,  // a decimal number written with ","
   not_whole,      // a fraction or exponent where N is asked for
   count_range,    // N outside 1 .. 2^31 - 1
-  no_memory,      // the node tables for N cannot be had
+  no_memory,      // the checkpoints of the back pass for N cannot be allocated
   too_large,      // beyond a double's largest magnitude
 };
 
@@ -26,7 +26,7 @@ struct InputError {
   Value value;
   InputFault fault;
   std::string typed;        // the token as typed, where there was one
-  std::uint64_t bytes = 0;  // with no_memory: what the node tables need
+  std::uint64_t bytes = 0;  // with no_memory: the address space the run needs; 0, unknown
 };
 
 // Writes the one-line message for e; host turns the typed bytes into text.

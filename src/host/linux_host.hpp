@@ -37,6 +37,7 @@ class LinuxHost final : public Host {
   int exponent_digits() override { return 2; }
   ProgressLine* progress_line() override;
   bool memory_holds(std::uint64_t bytes) override;
+  std::uint64_t address_space_with(std::uint64_t more) override;
   unsigned cores() override;
   // Up to 16 workers and the writer a run at 10^7 steps still got faster on a
   // 15-core machine (bench/compare.py --threads).
@@ -57,6 +58,11 @@ class LinuxHost final : public Host {
   TerminalLine line_{err_};
   Windows1251Reader typed_;   // from the set the texts go out in
   Windows1251Reader system_;  // from the locale's set
+  // What setlocale mapped, and whether it failed; where it failed for want of
+  // room, what the locale would map (see address_space_with).
+  std::uint64_t locale_mapped_ = 0;
+  bool locale_failed_ = false;
+  std::uint64_t locale_left_out() const;
 };
 
 }  // namespace sweep::host
