@@ -26,11 +26,14 @@ std::optional<InputError> read_problem(console::Dialogue& dialogue, host::Host& 
                                        const pipeline::Settings& settings, solver::Problem& p,
                                        std::optional<Pipeline>& solve) {
   if (auto e = dialogue.ask_count(p)) return e;
+  // What a run on one thread needs is measured before the storage is tried: the
+  // heap keeps what a try that failed had and gave back, for the next to use.
+  const std::uint64_t needs = host.address_space_with(Pipeline::bytes_alone(p.N, settings));
   solve = Pipeline::prepare_within(
       p.N, settings, [&host](std::uint64_t bytes) { return host.memory_holds(bytes); });
   if (!solve) {
     return InputError{console::Value::N, console::InputFault::no_memory,
-                      std::string(dialogue.last_typed()), Pipeline::bytes_alone(p.N, settings)};
+                      std::string(dialogue.last_typed()), needs};
   }
   return dialogue.ask_rest(p);
 }

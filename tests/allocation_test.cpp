@@ -180,6 +180,9 @@ class ShieldedHost final : public host::Host {
   int exponent_digits() override { return host_.exponent_digits(); }
   host::ProgressLine* progress_line() override { return host_.progress_line(); }
   bool memory_holds(std::uint64_t bytes) override { return host_.memory_holds(bytes); }
+  std::uint64_t address_space_with(std::uint64_t more) override {
+    return host_.address_space_with(more);
+  }
   unsigned cores() override { return host_.cores(); }
   unsigned max_threads() override { return host_.max_threads(); }
   std::uint64_t storage() override { return host_.storage(); }
@@ -315,7 +318,8 @@ TEST(FailedAllocation, EndsTheRunWithTheMemoryMessageOrChangesNothing) {
           // Nothing the run would not write, and never values without their end.
           EXPECT_TRUE(whole.out.starts_with(o.out)) << o.out;
           const bool storage =
-              o.err.find(cp1251("не хватает памяти для таблиц узлов")) != std::string::npos;
+              o.err.find(cp1251("не хватает памяти для контрольных точек обратного хода")) !=
+              std::string::npos;
           EXPECT_TRUE(o.err == kNoMemory || (storage && o.err.find('\n') == o.err.size() - 1))
               << o.err;
         });

@@ -3,16 +3,20 @@
 // on with less (fewer threads, a smaller buffer) and writes everything; never a
 // signal, never status 0 with part of the listing.
 
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "posix_process.hpp"
 #include "program.hpp"
 
 namespace sweep::testing {
@@ -118,6 +122,101 @@ TEST(AddressSpaceLimit, TheCoreCountDoesNotDecideWhetherARunIsRefused) {
   EXPECT_TRUE(r.out == whole.out);
   EXPECT_EQ(program_errors(r.err), "");
 }
+
+// Whether the program runs under a sanitizer, which maps terabytes of shadow
+// memory: its address space is then no figure a limit can be set to.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A run of input under a limit of `limit` bytes on its address space, its
+// output to /dev/null, as a user would try a large N: how it ended and what it
+// wrote on standard error. One that takes longer than `longest` is killed.
+Outcome run_to_null(std::string_view input, const char* locale, std::uint64_t limit,
+                    std::chrono::seconds longest) {
+  Fd null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  int in[2], err[2];
+  if (null.get() < 0 || ::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("no streams");
+  Fd in_read(in[0]), in_write(in[1]);
+  if (::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("no streams");
+  Fd err_read(err[0]), err_write(err[1]);
+  Conditions conditions;
+  conditions.address_space = limit;
+  Child child(start(environment(locale), in_read.get(), null.get(), err_write.get(),
+                    Session::shared, conditions));
+  in_read.reset();
+  err_write.reset();
+  // Far less than a pipe holds: neither write nor the program waits for the other.
+  EXPECT_EQ(::write(in_write.get(), input.data(), input.size()),
+            static_cast<ssize_t>(input.size()));
+  in_write.reset();
+  Outcome r;
+  const std::optional<int> status = child.wait_until(Clock::now() + longest);
+  if (!status) {
+    r.ended = "hung";
+    return r;  // the child is killed as it goes
+  }
+  r.ended = how_ended(*status);
+  char chunk[4096];
+  for (ssize_t n; (n = ::read(err_read.get(), chunk, sizeof chunk)) > 0;)
+    r.err.append(chunk, static_cast<std::size_t>(n));
+  return r;
+}
+
+// The mebibytes a refusal of N says a run needs, or 0 when it says none.
+std::uint64_t figure_of(const std::string& err, const std::string& said_before) {
+  if (!err.starts_with(said_before)) return 0;
+  std::uint64_t mebibytes = 0;
+  for (std::size_t i = said_before.size(); i < err.size() && err[i] >= '0' && err[i] <= '9'; ++i)
+    mebibytes = mebibytes * 10 + static_cast<unsigned>(err[i] - '0');
+  return mebibytes;
+}
+
+// A user refused at the largest N sets the limit to the address space the
+// message gives, and the run goes on with it, whether the locale could be set
+// up under the first limit (C needs nothing loaded) or not (a Russian one, for
+// which 6 MiB leave no room); with 2 MiB less the run is still refused, and
+// given no larger figure: the figure is what the run needs, not a guess on the
+// safe side. The run at the figure is a whole solve on one thread (the threads
+// have no room to start): many seconds.
+class RefusalsFigure : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RefusalsFigure, IsALimitUnderWhichTheRunGoesOn) {
+  if (kSanitized) GTEST_SKIP() << "a sanitizer's runtime maps more than any limit";
+  const char* const locale = GetParam();
+  if (!locale_installed(locale)) GTEST_SKIP() << "locale " << locale << " is not installed";
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  constexpr std::chrono::seconds kLongest{300};
+  const std::string_view input = "2147483647 1 0 0 1 0 0 0 1 1 1\n";  // lists nothing
+  const std::string said =
+      "progonka: число узлов: «2147483647» — не хватает памяти для "
+      "контрольных точек обратного хода: запуску нужно ";
+
+  const Outcome refused = run_to_null(input, locale, 6 * kMiB, kLongest);
+  ASSERT_EQ(refused.ended, "exit 1") << refused.err;
+  const std::uint64_t figure = figure_of(refused.err, said);
+  ASSERT_GT(figure, 6u) << refused.err;
+  EXPECT_TRUE(refused.err.ends_with(" МиБ адресного пространства\n")) << refused.err;
+
+  const Outcome enough = run_to_null(input, locale, figure * kMiB, kLongest);
+  EXPECT_EQ(enough.ended, "exit 0") << figure << " MiB: " << enough.err;
+  EXPECT_EQ(enough.err, "");
+
+  const Outcome short_of_it = run_to_null(input, locale, (figure - 2) * kMiB, kLongest);
+  EXPECT_EQ(short_of_it.ended, "exit 1") << figure - 2 << " MiB";
+  EXPECT_TRUE(short_of_it.err.starts_with(said)) << short_of_it.err;
+  // Nor does the figure grow with the limit that refused the run.
+  EXPECT_LE(figure_of(short_of_it.err, said), figure) << short_of_it.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(AddressSpaceLimit, RefusalsFigure, ::testing::Values("C", "ru_RU.UTF-8"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                           return std::string(param.index == 0 ? "C" : "RussianUtf8");
+                         });
 
 }  // namespace
 }  // namespace sweep::testing

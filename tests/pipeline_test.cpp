@@ -213,12 +213,14 @@ TEST(Threads, FewerWhereTheirStorageCannotBeHad) {
     EXPECT_TRUE(host.out() == unlimited.out());  // 13 MB: not shown when they differ
     EXPECT_EQ(host.err(), "");
   }
+  // The figure is what the host says a run on one thread needs.
   FakeHost host(input);
   host.memory = alone - 1;
+  host.mapped = (std::uint64_t{7} << 20) - alone;
   EXPECT_EQ(run(host, six), 1);
-  EXPECT_EQ(
-      host.err(),
-      cp1251("progonka: число узлов: «1000000» — не хватает памяти для таблиц узлов: нужно 1 МиБ\n"));
+  EXPECT_EQ(host.err(), cp1251("progonka: число узлов: «1000000» — не хватает памяти для "
+                               "контрольных точек обратного хода: запуску нужно 7 МиБ "
+                               "адресного пространства\n"));
 }
 
 // Output that fails part of the way: the writer stops at the failed write and

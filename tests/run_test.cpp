@@ -361,7 +361,9 @@ TEST(Retry, NIsNotAskedForAgainWhenItsStorageCannotBeHad) {
   FakeHost host(std::vector<std::string>{"1000\n", "6 0 6 0 1 0 0 0 1 1 1\n"});
   host.terminal = true;
   host.memory = pipeline::Pipeline::bytes_for(1000) - 1;
-  expect_failure(host, 0, "число узлов: «1000» — не хватает памяти для таблиц узлов: нужно 1 МиБ");
+  host.mapped = 0;
+  expect_failure(host, 0,
+                 "число узлов: «1000» — не хватает памяти для контрольных точек обратного хода");
 }
 
 // The storage of a solve is small (checkpoints and a few segments' buffers),
@@ -371,11 +373,40 @@ TEST(Run, StorageThatCannotBeHadIsRefusedBeforeTheSecondPrompt) {
   ASSERT_LT(needed, 1u << 20);
   FakeHost host("1000 0 6 0 1 0 0 0 1 1 1\n");
   host.memory = needed - 1;
-  expect_failure(host, 0, "число узлов: «1000» — не хватает памяти для таблиц узлов: нужно 1 МиБ");
+  host.mapped = std::uint64_t{5} << 20;
+  expect_failure(host, 0,
+                 "число узлов: «1000» — не хватает памяти для контрольных точек обратного хода: "
+                 "запуску нужно 6 МиБ адресного пространства");
 
   FakeHost fits("1000 0 6 0 1 0 0 0 1 1 1\n");
   fits.memory = needed;
   EXPECT_EQ(run(fits), 0);
+}
+
+// The refusal gives the address space the host says the run needs, in whole
+// MiB rounded up, so that a limit of that many is enough; and no figure where
+// the host cannot say.
+TEST(Run, TheRefusalGivesTheHostsFigureOfAddressSpace) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  const std::uint64_t alone = pipeline::Pipeline::bytes_alone(2147483647);
+  const struct {
+    std::uint64_t mapped;  // what the host holds when N is read
+    std::string said;      // after "обратного хода"
+  } cases[] = {
+      {12 * kMiB - alone, ": запуску нужно 12 МиБ адресного пространства"},
+      {12 * kMiB - alone + 1, ": запуску нужно 13 МиБ адресного пространства"},
+      {12 * kMiB - alone - kMiB + 1, ": запуску нужно 12 МиБ адресного пространства"},
+      {0, ""},
+  };
+  const std::string refused =
+      "число узлов: «2147483647» — не хватает памяти для контрольных точек обратного хода";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mapped);
+    FakeHost host("2147483647 0 6 0 1 0 0 0 1 1 1\n");
+    host.memory = alone - 1;
+    host.mapped = c.mapped;
+    expect_failure(host, 0, refused + c.said);
+  }
 }
 
 // The largest N asks for a few MiB at most, on every host.

@@ -3,9 +3,11 @@
 # once started, give or take a little: the threaded solve of 131072 nodes then
 # runs short of memory here and there, in its storage, its threads' stacks, or
 # what the system makes for the threads to wait on one another. Each run must
-# end as the program ends: the whole listing with status 0, or one line on
-# standard error starting "progonka: " with status 1. Never an abort (status 3 or
-# a message of the C++ runtime), a crash, or anything else.
+# end as the program ends: the whole listing with status 0, or with status 1
+# one of its two lines on standard error for memory it could not have (the one
+# after N names the checkpoints and gives no figure: a Windows user sets no
+# limit on a process's address space). Never an abort (status 3 or a message of
+# the C++ runtime), a crash, or anything else.
 #
 # The limit is set on the running process (prlimit) once it waits for its
 # input, its first prompt shown: wine reserves most of the 4 GiB of a 32-bit
@@ -32,6 +34,12 @@ trap 'exec 4>&- 2>/dev/null; rm -rf "$work"' EXIT
 # loaded from the start (each process finds its own), it stops fewer runs.
 export LD_PRELOAD=libgcc_s.so.1
 input='131072 0 1 1 1 0 0.1 0 0 0 1'
+# The program's lines for memory it could not have, as the Windows build writes them.
+memory_messages=(
+  "$(printf '%s' 'progonka: число узлов: «131072» — не хватает памяти для контрольных точек обратного хода' |
+    iconv -f UTF-8 -t CP1251)"
+  "$(printf '%s' 'progonka: не хватает памяти' | iconv -f UTF-8 -t CP1251)"
+)
 # KiB of address space above what the process holds when it waits for its
 # input: where allocations begin to fail, and a little either side.
 headrooms=(-32 0 0 0 0 0 8 16 16 24 32 48 64 96 128 256)
@@ -97,7 +105,7 @@ for ((round = 0; round < rounds; ++round)); do
     lines=$(printf '%s' "$err" | grep -c '')
     if ((status == 0)) && [[ -z $err ]] && listing "$work/out" | cmp -s - "$work/reference"; then
       verdict=listed
-    elif ((status == 1 && lines == 1)) && [[ $err == progonka:\ * ]]; then
+    elif ((status == 1 && lines == 1)) && [[ $err == "${memory_messages[0]}" || $err == "${memory_messages[1]}" ]]; then
       verdict=message
     elif ((status != 3)) && ! grep -a -q -e 'terminate called' -e 'what():' -e '^progonka: ' <<<"$err" &&
       grep -a -q -F 'libgcc_s.so.1 must be installed for pthread_exit to work' <<<"$err"; then

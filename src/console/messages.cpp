@@ -95,11 +95,13 @@ void write_message(io::Writer& err, const InputError& e, host::Host& host) {
         err.put(": ");
         err.put(fixed);
       }
-    } else if (e.fault == InputFault::no_memory) {
+    } else if (e.fault == InputFault::no_memory && e.bytes > 0) {
+      // Whole mebibytes, rounded up: a limit of that many lets the run go on.
       char digits[24];
       const std::uint64_t mebibytes = (e.bytes + (1u << 20) - 1) >> 20;
+      err.put(text::kRunNeeds);
       err.put(std::string_view(digits, std::to_chars(digits, digits + 24, mebibytes).ptr));
-      err.put(text::kMebibytes);
+      err.put(text::kMebibytesOfAddressSpace);
     }
   }
   err.put("\n");

@@ -19,7 +19,7 @@ enum class InputFault : unsigned char {
   decimal_comma,  // a decimal number written with ","
   not_whole,      // a fraction or exponent where N is asked for
   count_range,    // N outside 1 .. 2^31 - 1
-  no_memory,      // the node tables for N cannot be had
+  no_memory,      // the checkpoints of the back pass for N cannot be allocated
   too_large,      // beyond a double's largest magnitude
   prompt_lost,    // at a terminal, its prompt could not be written
 };
@@ -28,7 +28,7 @@ struct InputError {
   Value value;
   InputFault fault;
   std::string typed;        // the token as typed, where there was one
-  std::uint64_t bytes = 0;  // with no_memory: what the node tables need
+  std::uint64_t bytes = 0;  // with no_memory: the address space the run needs; 0, unknown
   int failure = 0;          // with unreadable: the input's failure(), 0 when not known
 };
 

@@ -119,8 +119,9 @@ inline constexpr Cp1251Text kDecimalComma{u8"не число; дробную ч�
 inline constexpr Cp1251Text kNotWhole{
     u8"не целое число: нужны цифры без точки и показателя степени"};
 inline constexpr Cp1251Text kCountRange{u8"должно быть от 1 до 2147483647"};
-inline constexpr Cp1251Text kNoMemory{u8"не хватает памяти для таблиц узлов: нужно "};
-inline constexpr Cp1251Text kMebibytes{u8" МиБ"};
+inline constexpr Cp1251Text kNoMemory{u8"не хватает памяти для контрольных точек обратного хода"};
+inline constexpr Cp1251Text kRunNeeds{u8": запуску нужно "};
+inline constexpr Cp1251Text kMebibytesOfAddressSpace{u8" МиБ адресного пространства"};
 inline constexpr Cp1251Text kOutOfMemory{u8"не хватает памяти"};
 inline constexpr Cp1251Text kTooLarge{u8"по модулю больше наибольшего числа double, 1.79769e+308"};
 inline constexpr Cp1251Text kOutputFailure{u8"ошибка записи в стандартный вывод"};

@@ -62,6 +62,11 @@ class Host {
   // Whether a block of this many bytes can be had without endangering the run.
   virtual bool memory_holds(std::uint64_t bytes) = 0;
 
+  // The address space, in bytes, that a run holding what this one holds now
+  // and `more` bytes besides needs to its end: a limit on it (ulimit -v) of
+  // that many lets the run go on. 0 where the host cannot say.
+  virtual std::uint64_t address_space_with(std::uint64_t more) = 0;
+
   // The cores this process may run on (1 at least), and the most threads a run
   // may start beside the calling one for its solve, whatever the cores.
   virtual unsigned cores() = 0;

@@ -1,5 +1,6 @@
 #include "host/linux_host.hpp"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -40,10 +41,34 @@ bool names_utf8(std::string_view locale) {
          (set.size() == 4 && strncasecmp(set.data(), "UTF8", 4) == 0);
 }
 
+// The address space the process has mapped, from the kernel's count of its
+// pages; 0 when it cannot be read. Asks nothing of the heap.
+std::uint64_t mapped_bytes() {
+  const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  std::array<char, 128> text{};
+  const ssize_t n = read(fd, text.data(), text.size());
+  close(fd);
+  // The first field: the pages mapped.
+  std::uint64_t pages = 0;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(std::max<ssize_t>(n, 0)); ++i) {
+    if (text[i] < '0' || text[i] > '9') break;
+    pages = pages * 10 + static_cast<unsigned>(text[i] - '0');
+  }
+  const long page_size = sysconf(_SC_PAGESIZE);
+  return page_size > 0 ? pages * static_cast<std::uint64_t>(page_size) : 0;
+}
+
+// What a run on one thread maps after N is read beyond its storage: the page
+// and header each of its blocks takes on top, the stack the solve grows, with
+// room to spare for a heap that has to grow for them.
+constexpr std::uint64_t kRestOfRun = std::uint64_t{256} << 10;
+
 }  // namespace
 
 void LinuxHost::set_locale() {
   // Not thread-safe, and need not be: this runs once, before any other thread exists.
+  const std::uint64_t before = mapped_bytes();
   bool ctype_loaded = std::setlocale(LC_ALL, "") != nullptr;  // NOLINT(concurrency-mt-unsafe)
   if (!ctype_loaded) {
     // One category that cannot be loaded fails them all and leaves each as it
@@ -52,6 +77,9 @@ void LinuxHost::set_locale() {
     ctype_loaded = std::setlocale(LC_CTYPE, "") != nullptr;  // NOLINT(concurrency-mt-unsafe)
     std::setlocale(LC_MESSAGES, "");                         // NOLINT(concurrency-mt-unsafe)
   }
+  locale_failed_ = !ctype_loaded;
+  const std::uint64_t after = mapped_bytes();
+  locale_mapped_ = after > before ? after - before : 0;
   const char* locale_set = nl_langinfo(CODESET);  // NOLINT(concurrency-mt-unsafe)
   TextsCharset texts = charset_for_texts(locale_set);
   if (!use_texts_charset(texts.name)) {
@@ -97,6 +125,24 @@ bool LinuxHost::memory_holds(std::uint64_t bytes) {
   const long page_size = sysconf(_SC_PAGESIZE);
   if (pages <= 0 || page_size <= 0) return true;  // unknown: the allocation decides
   return bytes <= static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
+}
+
+std::uint64_t LinuxHost::locale_left_out() const {
+  // The C library maps its archive of locales whole for any locale but C and
+  // POSIX (unless LOCPATH names where they are): where that could not be
+  // mapped, the locale was not set, and a run that has room for it maps it.
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): read before any other thread exists
+  if (!locale_failed_ || std::getenv("LOCPATH") != nullptr) return 0;
+  struct stat archive {};
+  if (stat("/usr/lib/locale/locale-archive", &archive) != 0) return 0;
+  const auto size = static_cast<std::uint64_t>(archive.st_size);
+  return size > locale_mapped_ ? size : 0;
+}
+
+std::uint64_t LinuxHost::address_space_with(std::uint64_t more) {
+  const std::uint64_t now = mapped_bytes();
+  if (now == 0) return 0;
+  return now + more + kRestOfRun + locale_left_out();
 }
 
 bool LinuxHost::interactive_input() {

@@ -42,6 +42,7 @@ class LinuxHost final : public Host {
   int exponent_digits() override { return 2; }
   ProgressLine* progress_line() override;
   bool memory_holds(std::uint64_t bytes) override;
+  std::uint64_t address_space_with(std::uint64_t more) override;
   unsigned cores() override;
   // Up to 16 workers and the writer a run at 10^7 steps still got faster on a
   // 15-core machine (bench/compare.py --threads).
@@ -69,6 +70,11 @@ class LinuxHost final : public Host {
   // in another (UTF-8); empty when they go out in that set, or it is ASCII.
   std::array<char, 64> system_set_{};
   std::string_view fallback_;
+  // What setlocale mapped, and whether LC_CTYPE failed; where it failed for lack
+  // of room, what the locale would map (see address_space_with).
+  std::uint64_t locale_mapped_ = 0;
+  bool locale_failed_ = false;
+  std::uint64_t locale_left_out() const;
 };
 
 }  // namespace sweep::host

@@ -56,6 +56,9 @@ class WindowsHost final : public Host {
   int exponent_digits() override { return 3; }
   ProgressLine* progress_line() override;
   bool memory_holds(std::uint64_t bytes) override;
+  // No limit on a process's address space is a user's to set here: a run is
+  // short of memory when the system is, and no figure would help.
+  std::uint64_t address_space_with(std::uint64_t) override { return 0; }
   unsigned cores() override;
   // Each thread costs most of a MiB of a 32-bit process's own: with eight
   // workers and the writer a run at 2*10^7 steps under wine stays within 32 MiB.

@@ -71,6 +71,9 @@ class FakeHost final : public host::Host {
   int exponent_digits() override { return exponent_width; }
   host::ProgressLine* progress_line() override { return progress ? &line : nullptr; }
   bool memory_holds(std::uint64_t bytes) override { return bytes <= memory; }
+  std::uint64_t address_space_with(std::uint64_t more) override {
+    return mapped == 0 ? 0 : mapped + more;
+  }
   unsigned cores() override { return core_count; }
   unsigned max_threads() override { return thread_cap; }
   std::uint64_t storage() override { return storage_bytes; }
@@ -115,6 +118,9 @@ class FakeHost final : public host::Host {
   void fail_input(int reason) { in_.fails_with = reason; }
 
   std::uint64_t memory = std::numeric_limits<std::uint64_t>::max();
+  // The address space the process holds when N is read: address_space_with adds
+  // to it what the run is to have besides; 0, a host that cannot say.
+  std::uint64_t mapped = std::uint64_t{6} << 20;
   bool progress = false;     // whether a long run shows how far it is, on line
   bool slash = false;        // whether "/" begins an option
   bool terminal = false;     // whether someone types the input at a terminal
