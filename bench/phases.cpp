@@ -159,7 +159,7 @@ void SolveNothingListed(benchmark::State& state) {
   per_node(state);
 }
 
-// The plain form on whole tables, had afresh each pass: the program as it was.
+// The plain form on whole tables, allocated afresh each pass: the program as it was.
 void PlainFormOnNewTables(benchmark::State& state) {
   const Problem p = problem(state.range(0));
   for (auto _ : state)
@@ -209,7 +209,7 @@ BENCHMARK(PlainFormOnNewTables)->Apply(at_three_sizes);
 BENCHMARK(LapackDgtsv)->Apply(at_three_sizes);
 #endif
 
-// Formatting alone: the listed values of a run at 10^7 steps, one a line, into a
+// Formatting alone: the listed values of a run at 10^7 steps, one per line, into a
 // sink that drops them.
 const std::vector<double>& listed_values() {
   static const std::vector<double> values = [] {

@@ -5,7 +5,7 @@
 // that barely had room to start), the library ends the process in
 // std::terminate. These forms ask malloc, which answers with a null pointer.
 // What they return is released by the library's operator delete, which frees
-// what its operator new had from malloc.
+// what its operator new took from malloc.
 
 #include <cstdlib>
 #include <new>

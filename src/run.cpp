@@ -20,14 +20,14 @@ using pipeline::Pipeline;
 
 namespace {
 
-// The dialogue, with the storage of the solve had right after N: the memory
+// The dialogue, with the storage of the solve allocated right after N: the memory
 // for it is known to be there before anything else is asked.
 std::optional<InputError> read_problem(console::Dialogue& dialogue, host::Host& host,
                                        const pipeline::Settings& settings, solver::Problem& p,
                                        std::optional<Pipeline>& solve) {
   if (auto e = dialogue.ask_count(p)) return e;
   // What a run on one thread needs is measured before the storage is tried: the
-  // heap keeps what a try that failed had and gave back, for the next to use.
+  // heap keeps what a try that failed took and gave back, for the next to use.
   const std::uint64_t needs = host.address_space_with(Pipeline::bytes_alone(p.N, settings));
   solve = Pipeline::prepare_within(
       p.N, settings, [&host](std::uint64_t bytes) { return host.memory_holds(bytes); });
@@ -144,7 +144,7 @@ int run(host::Host& host, std::span<const char* const> args) {
 }
 
 // Whatever the run asks of the heap and cannot have ends it here, with its
-// message: the storage of the solve is had before the header, so no listing is
+// message: the storage of the solve is allocated before the header, so no listing is
 // cut short by it, and a writer of one line needs no memory of its own.
 int run(host::Host& host, const pipeline::Settings& settings) {
   return run(host, settings, list_by_pipeline);

@@ -113,7 +113,7 @@ TEST(LinuxOutput, PiecesNoOneReadsAreAFailure) {
 
 // The set the texts go out in: the locale's where it has Cyrillic and keeps
 // ASCII as it is, UTF-8 otherwise; UTF-8 in its place where its conversion
-// cannot be had.
+// cannot be opened.
 TEST(Charset, ForTheTextsOfALocale) {
   const struct {
     const char* locale_set;

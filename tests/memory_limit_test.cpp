@@ -46,7 +46,7 @@ std::string program_errors(std::string_view err) {
 }
 
 // The locale of these runs: "C", which the C library has without loading
-// anything. A locale from a file cannot be had either where memory is this
+// anything. A locale from a file cannot be loaded either where memory is this
 // short, and the run then takes C's set for the texts, UTF-8, as it should.
 constexpr const char* kTextsLocale = "C";
 

@@ -190,9 +190,9 @@ TEST(Threads, TakeTheirCountFromTheHost) {
 }
 
 // The run asks for what it will use: more with threads than without. Where the
-// threaded storage cannot be had, the run goes on with fewer threads and at last
+// threaded storage cannot be allocated, the run goes on with fewer threads and at last
 // with one, and lists the same; it is refused only when one thread's storage
-// cannot be had, and then says what that needs.
+// cannot be allocated, and then says what that needs.
 TEST(Threads, FewerWhereTheirStorageCannotBeHad) {
   pipeline::Settings six;
   six.workers = 6;

@@ -355,7 +355,7 @@ TEST(Retry, AConsoleThatReadsWholeLinesHasEndedTheLineAtEachRead) {
   }
 }
 
-// N that cannot be had in memory ends the run at a terminal too: a smaller N would
+// N whose storage cannot be allocated ends the run at a terminal too: a smaller N would
 // be another problem, not a typo's correction.
 TEST(Retry, NIsNotAskedForAgainWhenItsStorageCannotBeHad) {
   FakeHost host(std::vector<std::string>{"1000\n", "6 0 6 0 1 0 0 0 1 1 1\n"});

@@ -16,7 +16,7 @@ inline bool listed(double y, double x1, double xn) {
 }
 
 // Writes each offered node value that lies strictly between the ends of the
-// segment, one a line. NaNs and infinities never do. Sink takes put_line(double):
+// segment, one per line. NaNs and infinities never do. Sink takes put_line(double):
 // the program's is io::Writer.
 template <class Sink>
 class Listing {

@@ -59,7 +59,7 @@ class Host {
   // nothing. The same line each call.
   virtual ProgressLine* progress_line() { return nullptr; }
 
-  // Whether a block of this many bytes can be had without endangering the run.
+  // Whether a block of this many bytes can be allocated without endangering the run.
   virtual bool memory_holds(std::uint64_t bytes) = 0;
 
   // The address space, in bytes, that a run holding what this one holds now

@@ -29,7 +29,7 @@ enum class Probe { keeps, lacks, unknown };
 
 // Whether charset has a form for each letter of the texts and keeps ASCII as
 // itself: the probe converted whole, its ASCII tail unchanged. Unknown when the
-// conversion cannot be had: the C library converts every set a locale of its
+// conversion cannot be opened: the C library converts every set a locale of its
 // own can have, so it is memory that is short (its module not loaded). No
 // allocation of ours, so that it decides as well where memory is short.
 Probe keeps_the_texts(const char* charset) {

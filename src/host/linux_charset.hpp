@@ -73,7 +73,7 @@ class Conversion {
 // UTF-8. (A punctuation mark the set lacks is written as the conversion spells it.)
 struct TextsCharset {
   const char* name;
-  // UTF-8 only because the conversion that would tell could not be had, not
+  // UTF-8 only because the conversion that would tell could not be opened, not
   // because the set lacks a letter.
   bool fell_back = false;
 };
@@ -92,7 +92,7 @@ class Windows1251Reader {
   explicit Windows1251Reader(const char* charset);
 
   // Whether it reads the set it was made for: false when the conversion from
-  // it could not be had, and it reads UTF-8.
+  // it could not be opened, and it reads UTF-8.
   bool reads_its_set() const { return reads_its_set_; }
 
   std::string operator()(std::string_view text) const;

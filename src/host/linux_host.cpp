@@ -100,10 +100,10 @@ void LinuxHost::set_locale() {
 }
 
 bool LinuxHost::use_texts_charset(const char* charset) {
-  bool had = out_.convert_to(charset);
-  had = err_.convert_to(charset) && had;
+  bool opened = out_.convert_to(charset);
+  opened = err_.convert_to(charset) && opened;
   typed_ = Windows1251Reader(charset);
-  return had && typed_.reads_its_set();
+  return opened && typed_.reads_its_set();
 }
 
 unsigned LinuxHost::cores() {

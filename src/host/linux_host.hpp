@@ -58,7 +58,7 @@ class LinuxHost final : public Host {
 
  private:
   // Sets the conversions to and from the set the texts go out in; false where
-  // one could not be had.
+  // one could not be opened.
   bool use_texts_charset(const char* charset);
 
   FdInput in_;

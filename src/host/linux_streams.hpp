@@ -48,7 +48,7 @@ class FdOutput final : public io::Output {
                          std::string_view after) override;
   int failure() const override { return failure_; }
   int fd() const { return fd_; }
-  // False when the conversion to charset cannot be had: the texts then go out in UTF-8.
+  // False when the conversion to charset cannot be opened: the texts then go out in UTF-8.
   bool convert_to(const char* charset);
 
  private:

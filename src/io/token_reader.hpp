@@ -18,8 +18,8 @@ namespace sweep::io {
 //
 // A token of any length is read whole through a NumeralScanner, which gives the
 // number it is; what is kept of its text, for quoting it, is cut at kMaxToken.
-// The buffers are had once, from the heap, when the reader is made; where they
-// cannot be had, ready() says so, and no other call may be made.
+// The buffers are allocated once, from the heap, when the reader is made; where they
+// cannot be allocated, ready() says so, and no other call may be made.
 class TokenReader {
  public:
   // Bytes of a token's text that are kept; the rest of a longer one is read
@@ -32,7 +32,7 @@ class TokenReader {
   TokenReader(const TokenReader&) = delete;
   TokenReader& operator=(const TokenReader&) = delete;
 
-  // Whether the buffers were had.
+  // Whether the buffers were allocated.
   bool ready() const { return held_ != nullptr; }
 
   // On Status::token, token views the next token's text until the next call,

@@ -10,10 +10,10 @@
 
 namespace sweep::io {
 
-// A buffered writer over an Output. The buffer is had once, when the writer is
+// A buffered writer over an Output. The buffer is allocated once, when the writer is
 // made; nothing allocates after that. A one-line buffer is the writer's own, so
 // a message can be written whatever memory is left; where a larger one cannot
-// be had the writer goes on with its own, and writes the same bytes in more
+// be allocated the writer goes on with its own, and writes the same bytes in more
 // pieces. A failed write is remembered, and everything after it is dropped. Numbers in scientific
 // notation get at least exponent_digits digits in their exponent, as the host's streams write them.
 class Writer {
@@ -53,7 +53,7 @@ class Writer {
  private:
   Output& sink_;
   int exponent_digits_;
-  std::unique_ptr<char[]> held_;  // the buffer from the heap, when one was asked for and had
+  std::unique_ptr<char[]> held_;  // the buffer from the heap, when one was asked for and allocated
   std::array<char, static_cast<std::size_t>(Buffer::line)> own_;
   char* buffer_;
   std::size_t capacity_;

@@ -82,7 +82,7 @@ Plan Plan::for_steps(std::size_t N, const Settings& settings) {
     // recomputes up to four segments side by side, in little more time than
     // one (whole runs on 5 cores with one at a time took 1.05 of their time;
     // on 8 and 15, four at a time took 1.01 and 1.03). A lone worker waits
-    // until four can be had: it has no time to spare for one at a time, and
+    // until four are free: it has no time to spare for one at a time, and
     // the buffers come free one after another (whole runs on 2 cores took
     // 0.92 to 0.97 of their time; on 3 and 4 cores, 1.02 and 1.05).
     plan.together = plan.workers <= kMostWorkersTogether ? solver::kSideBySide : 1;

@@ -68,7 +68,7 @@ struct Plan {
 };
 
 // The storage of one solve and the order of its steps: the checkpoints and
-// buffers, had right after N is known, so that a run that cannot have them is
+// buffers, allocated right after N is known, so that a run that cannot have them is
 // refused before anything else is asked; then the sweep with the listing of its
 // values, on threads where N is large enough for them to pay.
 class Pipeline {
@@ -76,13 +76,13 @@ class Pipeline {
   // Bytes the storage of a solve of N >= 1 steps takes.
   static std::uint64_t bytes_for(std::int32_t N, const Settings& settings = {});
 
-  // Storage for a solve of N >= 1 steps, or nothing when it cannot be had.
+  // Storage for a solve of N >= 1 steps, or nothing when it cannot be allocated.
   static std::optional<Pipeline> prepare(std::int32_t N, const Settings& settings = {});
 
   // The same with as many workers as settings give where holds(bytes) says a
-  // block of that many bytes may be asked for and the storage can be had; else
+  // block of that many bytes may be asked for and the storage can be allocated; else
   // with fewer, and finally on the calling thread alone. The listing is the same
-  // whichever it is. Nothing when not even one thread's storage can be had:
+  // whichever it is. Nothing when not even one thread's storage can be allocated:
   // bytes_alone(N, settings) then says what that needs.
   template <class Holds>
   static std::optional<Pipeline> prepare_within(std::int32_t N, const Settings& settings,
