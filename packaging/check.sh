@@ -93,7 +93,7 @@ renders() {
 renders_both() {
   renders "$1 English page" C "$2/man1/progonka.1$3" 'EXIT STATUS'
   renders "$1 English page" C.UTF-8 "$2/man1/progonka.1$3" 'EXIT STATUS'
-  renders "$1 Russian page" ru_RU.UTF-8 "$2/ru/man1/progonka.1$3" 'КОД ВЫХОДА'
+  renders "$1 Russian page" ru_RU.UTF-8 "$2/ru/man1/progonka.1$3" 'КОД ЗАВЕРШЕНИЯ'
 }
 
 # stripped NAME NM FILE: the program carries no symbol table.

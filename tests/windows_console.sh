@@ -48,14 +48,15 @@ types() {
   printf '%b' "$1" >&3
 }
 
-# The program ends by itself, with the status given: nothing typed, no key pressed.
-ends_by_itself() {
+# The program ends within 30 s with the status given; else the test fails with
+# the reason given.
+ends_with() {
   for _ in $(seq 300); do
     kill -0 "$session" 2>/dev/null || break
     sleep 0.1
   done
   if kill -0 "$session" 2>/dev/null; then
-    echo "the program did not end by itself"
+    echo "$2"
     exit 1
   fi
   wait "$session"
@@ -67,6 +68,11 @@ ends_by_itself() {
   fi
 }
 
+# The program ends by itself, with the status given: nothing typed, no key pressed.
+ends_by_itself() {
+  ends_with "$1" "the program did not end by itself"
+}
+
 # The program waits for a key at the pause, and one key ends it with the status given.
 key_ends_it() {
   sleep 0.3
@@ -75,21 +81,7 @@ key_ends_it() {
     exit 1
   fi
   printf 'k' >&3
-  for _ in $(seq 300); do
-    kill -0 "$session" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$session" 2>/dev/null; then
-    echo "the program did not end after a key at the pause"
-    exit 1
-  fi
-  wait "$session"
-  local status=$?
-  session=
-  if ((status != $1)); then
-    echo "exit $status instead of $1"
-    exit 1
-  fi
+  ends_with "$1" "the program did not end after a key at the pause"
 }
 
 start "wine '$program'"

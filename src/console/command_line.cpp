@@ -42,6 +42,7 @@ CommandLine parse_command_line(std::span<const char* const> args, bool slash_opt
   optind = 0;  // from the start, whatever an earlier call left (glibc and MinGW-w64 alike)
   // Each option the program has decides the run, so the first that
   // getopt_long gives is the answer; it comes from the first argument.
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): its state is global; read once, before any other thread
   switch (getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr)) {
     case 'h':
       return {Request::help, 0};
