@@ -51,6 +51,11 @@ std::span<double> Parallel::dx(std::size_t slot, std::size_t size) const {
   return {segments_ + slot * 2 * plan_.segment + plan_.segment, size};
 }
 
+std::pair<std::span<double>, std::span<double>> Parallel::buffers(std::size_t k) const {
+  const std::size_t slot = k % plan_.segment_slots;
+  return {cx(slot, plan_.segment), dx(slot, plan_.segment)};
+}
+
 char* Parallel::text(std::size_t slot, std::size_t piece) const {
   return text_ + (slot * plan_.pieces + piece) * plan_.piece_text;
 }
@@ -129,10 +134,7 @@ void Parallel::chain(Progress& progress) {
   const std::size_t B = plan_.segment, S = plan_.segment_slots, N = sweep_.N;
   const std::uint64_t total = 2 * std::uint64_t{N};
   solver::forward_pass(
-      sweep_, B, checkpoints_,
-      [&](std::size_t k) {
-        return std::pair{cx(k % S, B), dx(k % S, B)};
-      },
+      sweep_, B, checkpoints_, [this](std::size_t k) { return buffers(k); },
       [&](std::size_t k) {
         progress.at(std::uint64_t{k * B + solver::segment_size(N, B, k)}, total);
       });
@@ -216,20 +218,8 @@ void Parallel::work() {
 // Recomputes the segments the ring handed out into their buffers: segment k
 // and the count - 1 below it, side by side.
 void Parallel::recompute(const Ring::Work& segment) const {
-  assert(segment.count >= 1 && segment.count <= solver::kSideBySide &&
-         segment.count <= segment.k + 1);
-  const std::size_t B = plan_.segment;
-  std::array<solver::Node, solver::kSideBySide> firsts{};
-  std::array<std::span<double>, solver::kSideBySide> cxs, dxs;
-  for (std::size_t i = 0; i < segment.count; ++i) {
-    const std::size_t k = segment.k - i, slot = k % plan_.segment_slots;
-    const std::size_t size = solver::segment_size(sweep_.N, B, k);
-    firsts[i] = checkpoints_[k];
-    cxs[i] = cx(slot, size);
-    dxs[i] = dx(slot, size);
-  }
-  solver::sweep_segments(sweep_, std::span(firsts).first(segment.count),
-                         std::span(cxs).first(segment.count), std::span(dxs).first(segment.count));
+  solver::recompute_segments(sweep_, plan_.segment, checkpoints_, segment.k, segment.count,
+                             [this](std::size_t k) { return buffers(k); });
 }
 
 // Formats one piece of the values the chain left in the buffer of the seq-th

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/cores.hpp"
@@ -60,6 +61,8 @@ class Parallel {
  private:
   std::span<double> cx(std::size_t slot, std::size_t size) const;
   std::span<double> dx(std::size_t slot, std::size_t size) const;
+  // Segment k's room for its CX and DX: those of its slot.
+  std::pair<std::span<double>, std::span<double>> buffers(std::size_t k) const;
   char* text(std::size_t slot, std::size_t piece) const;
 
   // The thread bodies.

@@ -130,6 +130,27 @@ inline constexpr std::size_t kSideBySide = 4;
 void sweep_segments(const Sweep& s, std::span<const Node> first,
                     std::span<const std::span<double>> cx, std::span<const std::span<double>> dx);
 
+// Segments k, k - 1, ..., k - count + 1 recomputed from their checkpoints,
+// side by side (sweep_segments), 1 <= count <= min(kSideBySide, k + 1):
+// buffer(j) gives the cx, dx spans (segment_size entries or more) that segment
+// j is written to.
+template <class Buffer>
+void recompute_segments(const Sweep& s, std::size_t B, std::span<const Node> checkpoints,
+                        std::size_t k, std::size_t count, Buffer&& buffer) {
+  assert(count >= 1 && count <= kSideBySide && count <= k + 1);
+  std::array<Node, kSideBySide> firsts{};
+  std::array<std::span<double>, kSideBySide> cxs, dxs;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t size = segment_size(s.N, B, k - i);
+    const auto [cx, dx] = buffer(k - i);
+    firsts[i] = checkpoints[k - i];
+    cxs[i] = cx.first(size);
+    dxs[i] = dx.first(size);
+  }
+  sweep_segments(s, std::span(firsts).first(count), std::span(cxs).first(count),
+                 std::span(dxs).first(count));
+}
+
 // The forward pass: on entry checkpoints has room for segment_count(N, B)
 // nodes, and buffer(k) gives the cx, dx spans (B entries or more) that segment k
 // is written to. On exit checkpoints[k] holds the first node of segment k, and
@@ -229,8 +250,6 @@ void solve(const Problem& p, std::size_t B, std::span<Node> checkpoints, std::sp
                                    dx.subspan(part * room, size), next, offer);
     going = step(total - k * B, total);
   };
-  std::array<Node, kSideBySide> firsts{};
-  std::array<std::span<double>, kSideBySide> cxs, dxs;
   for (std::size_t k = K; going && k-- > 0;) {
     if (!segment_offers(s.N, B, k)) continue;
     if (k + 1 == K) {
@@ -238,15 +257,12 @@ void solve(const Problem& p, std::size_t B, std::span<Node> checkpoints, std::sp
       continue;
     }
     // Segments k, k - 1, ... that give values, as many as there are parts.
-    std::size_t count = 0;
-    for (; count < parts && count <= k && segment_offers(s.N, B, k - count); ++count) {
-      const std::size_t size = segment_size(s.N, B, k - count);
-      firsts[count] = checkpoints[k - count];
-      cxs[count] = cx.subspan(count * room, size);
-      dxs[count] = dx.subspan(count * room, size);
-    }
-    sweep_segments(s, std::span(firsts).first(count), std::span(cxs).first(count),
-                   std::span(dxs).first(count));
+    std::size_t count = 1;
+    while (count < parts && count <= k && segment_offers(s.N, B, k - count))
+      ++count;
+    recompute_segments(s, B, checkpoints, k, count, [&](std::size_t j) {
+      return std::pair{cx.subspan((k - j) * room), dx.subspan((k - j) * room)};
+    });
     for (std::size_t part = 0; going && part < count; ++part)
       substitute(k - part, part);
     k -= count - 1;
