@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <thread>
@@ -33,10 +34,11 @@ namespace sweep::pipeline {
 // again once the solve is done.
 //
 // Every change of the ring is made under lock_, which so orders each hand-over
-// of the data a state gives to one thread; the thread bodies below do the work
-// outside it. The checkpoints are the chain's while it writes them and only
-// read after. The writer's Output is the writer thread's alone from start() to
-// the end of run().
+// of the data a state gives to one thread, and the threads the change names
+// are woken after it (wake); the thread bodies below do the work outside it.
+// The checkpoints are the chain's while it writes them and only read after.
+// The writer's Output is the writer thread's alone from start() to the end of
+// run().
 class Parallel {
  public:
   // Threads are started by start(). The buffers and checkpoints are plan's, in
@@ -70,6 +72,13 @@ class Parallel {
   void work();
   void write();
 
+  // Does w, which the calling thread took from the ring: on entry and on
+  // return it holds held, which it leaves meanwhile. Wakes whom the taking lets
+  // go on, then tells the ring that w is done and wakes whom that lets go on.
+  void perform(std::unique_lock<Lock>& held, const Ring::Work& w);
+  // Wakes the threads w names. From any thread, with lock_ held or not, once
+  // the change of the ring that gave w is made under it.
+  void wake(const Ring::Wake& w);
   std::size_t format(const Ring::Work& piece) const;  // bytes of its text
   void recompute(const Ring::Work& segment) const;
   // Tells every thread to stop, when stop, and joins them.
