@@ -64,7 +64,7 @@ TEST(Ring, HandsOutEachStepInTurn) {
   EXPECT_EQ(ring.writer_turn(), Turn::wait);
   ASSERT_EQ(ring.chain_turn(), Turn::go);
   EXPECT_EQ(ring.take_for_chain(), 4u);
-  EXPECT_FALSE(ring.list());
+  EXPECT_EQ(ring.list().workers, 1u);  // not the last
   ASSERT_TRUE(ring.piece_waiting());
   const Work piece = ring.take_work();
   ASSERT_EQ(piece.kind, Work::piece);
@@ -72,22 +72,78 @@ TEST(Ring, HandsOutEachStepInTurn) {
   EXPECT_EQ(piece.index, 0u);
   EXPECT_FALSE(ring.piece_waiting());
   EXPECT_EQ(ring.take_work().kind, Work::none);  // the buffer is listed, not yet written
-  EXPECT_TRUE(ring.formatted(piece, 5));         // the writer's next
+  EXPECT_TRUE(ring.formatted(piece, 5).writer);  // the writer's next
   ASSERT_EQ(ring.writer_turn(), Turn::go);
   std::array<Ring::Written, 4> into{};
   ASSERT_EQ(ring.writable(into), 1u);
   EXPECT_EQ(into[0].slot, ring.slot_of(4));
   EXPECT_EQ(into[0].bytes, 5u);
-  EXPECT_EQ(ring.written(1), 1u);  // the buffer is free
+  EXPECT_EQ(ring.written(1).workers, 1u);  // the buffer is free
   const Work segment = ring.take_work();
   ASSERT_EQ(segment.kind, Work::segment);
   EXPECT_EQ(segment.k, 2u);
   EXPECT_EQ(ring.take_work().kind, Work::none);  // segment 1's buffer holds segment 3
   ASSERT_EQ(ring.take_for_chain(), 3u);
-  EXPECT_FALSE(ring.list());
+  EXPECT_EQ(ring.list().workers, 1u);
   EXPECT_EQ(ring.chain_turn(), Turn::wait);  // segment 2 is being computed
-  EXPECT_TRUE(ring.computed(2));
+  EXPECT_TRUE(ring.computed(segment).chain);
   EXPECT_EQ(ring.chain_turn(), Turn::go);
+}
+
+// Whom a change names to wake, in words.
+std::string woken(const Ring::Wake& w) {
+  std::string who;
+  const auto add = [&](const std::string& party) { who += (who.empty() ? "" : ", ") + party; };
+  if (w.chain) add("the chain");
+  if (w.writer) add("the writer");
+  if (w.workers == Ring::Wake::kEveryWorker)
+    add("every worker");
+  else if (w.workers > 0)
+    add(std::to_string(w.workers) + (w.workers == 1 ? " worker" : " workers"));
+  return who.empty() ? "nobody" : who;
+}
+
+// Each change names whom it lets go on, and no one else: the same ring of 10
+// steps in segments of 2, two buffers, through to its end.
+TEST(Ring, EachChangeWakesWhomItLetsGoOn) {
+  const Plan plan = plan_of(10, 2, 1, 2);
+  Ring ring(plan);
+  EXPECT_EQ(woken(ring.forward_done()), "nobody");  // both buffers wait for the chain
+  ASSERT_EQ(ring.take_for_chain(), 4u);
+  EXPECT_EQ(woken(ring.list()), "1 worker");
+  ASSERT_EQ(ring.take_for_chain(), 3u);
+  EXPECT_EQ(woken(ring.list()), "1 worker");  // three pieces wait: 4's one, 3's two
+  const Work first = ring.take_work();
+  ASSERT_EQ(first.kind, Work::piece);
+  EXPECT_EQ(woken(first.wake), "1 worker");  // two are left
+  const Work second = ring.take_piece();
+  ASSERT_EQ(second.kind, Work::piece);
+  EXPECT_EQ(woken(second.wake), "nobody");  // the chain's: a worker was woken already
+  const Work third = ring.take_work();
+  ASSERT_EQ(third.kind, Work::piece);
+  EXPECT_EQ(woken(third.wake), "nobody");                 // the last
+  EXPECT_EQ(woken(ring.formatted(second, 1)), "nobody");  // the writer waits for the first
+  EXPECT_EQ(woken(ring.formatted(first, 1)), "the writer");
+  std::array<Ring::Written, 4> into{};
+  ASSERT_EQ(ring.writable(into), 2u);
+  EXPECT_EQ(woken(ring.written(2)), "1 worker");  // segment 4's buffer is free
+  EXPECT_EQ(woken(ring.formatted(third, 1)), "the writer");
+  ASSERT_EQ(ring.writable(into), 1u);
+  EXPECT_EQ(woken(ring.written(1)), "1 worker");  // and segment 3's
+  const Work two = ring.take_work();
+  ASSERT_EQ(two.kind, Work::segment);
+  EXPECT_EQ(two.k, 2u);
+  EXPECT_EQ(woken(two.wake), "nobody");
+  EXPECT_EQ(woken(ring.computed(two)), "the chain");  // the segment it waits for
+  ASSERT_EQ(ring.take_for_chain(), 2u);
+  EXPECT_EQ(woken(ring.list()), "1 worker");
+  const Work one = ring.take_awaited_segment();
+  ASSERT_EQ(one.kind, Work::segment);
+  EXPECT_EQ(one.k, 1u);
+  EXPECT_EQ(woken(ring.computed(one)), "nobody");  // the chain computed it itself
+  ASSERT_EQ(ring.take_for_chain(), 1u);
+  EXPECT_EQ(woken(ring.list()), "every worker");  // the lowest: each is to end
+  EXPECT_EQ(woken(ring.stop()), "the chain, the writer, every worker");
 }
 
 // The chain takes the segment it waits for only when that is the next to
@@ -100,7 +156,7 @@ TEST(Ring, TheChainTakesTheSegmentItWaitsForWhenNoWorkerHasIt) {
   EXPECT_EQ(ring.take_awaited_segment().kind, Work::none);  // segment 4 is ready
   for (std::size_t k = 4; k >= 2; --k) {
     ASSERT_EQ(ring.take_for_chain(), k);
-    EXPECT_FALSE(ring.list());
+    ring.list();
   }
   ASSERT_EQ(ring.chain_turn(), Turn::wait);  // for segment 1, whose buffer holds 4
   EXPECT_EQ(ring.take_awaited_segment().kind, Work::none);
@@ -112,7 +168,7 @@ TEST(Ring, TheChainTakesTheSegmentItWaitsForWhenNoWorkerHasIt) {
   EXPECT_EQ(taken.count, 1u);  // segment 1 is the lowest that gives a value
   EXPECT_EQ(ring.take_awaited_segment().kind, Work::none);  // taken already
   EXPECT_EQ(ring.take_work().kind, Work::piece);            // segment 3's second piece
-  EXPECT_TRUE(ring.computed(1));                            // the segment the chain waits for
+  EXPECT_FALSE(ring.computed(taken).chain);  // the one it waits for, but it computed it itself
   EXPECT_EQ(ring.chain_turn(), Turn::go);
 }
 
@@ -141,8 +197,7 @@ TEST(Ring, AllTogetherTakesTheSegmentsOnlyAsManyAtATime) {
   ASSERT_EQ(four.kind, Work::segment);
   EXPECT_EQ(four.k, 4u);
   EXPECT_EQ(four.count, 4u);
-  for (std::size_t k = 4; k >= 1; --k)
-    ring.computed(k);
+  ring.computed(four);
   for (std::size_t k = 4; k >= 1; --k)
     list_and_write(k);
   const Work last = ring.take_work();  // segment 0 alone is left
@@ -174,7 +229,7 @@ TEST(Ring, TheChainLeavesASegmentAWorkerHas) {
   ASSERT_EQ(worker.kind, Work::segment);
   EXPECT_EQ(worker.k, 7u);
   EXPECT_EQ(ring.take_awaited_segment().kind, Work::none);  // the chain waits for 7
-  EXPECT_TRUE(ring.computed(7));                            // and is to be woken
+  EXPECT_TRUE(ring.computed(worker).chain);                 // and is to be woken
 }
 
 // What each party is told once the ring is stopped, at every point of a run.
@@ -205,7 +260,10 @@ TEST(Ring, StopEndsEveryPartyWhereverItIs) {
 }
 
 // A whole solve through the ring, its parties taking turns in an order the
-// seed chooses. Each buffer's content is tracked: the segment last put there.
+// seed chooses. A party that finds nothing to do sleeps, as the threads do,
+// until a change of the ring names it to be woken: a wake the ring leaves out
+// leaves its party asleep, and the run stuck. Each buffer's content is
+// tracked: the segment last put there.
 class Solve {
  public:
   Solve(const Plan& plan, unsigned seed)
@@ -213,38 +271,37 @@ class Solve {
         ring_(plan),
         random_(seed),
         content_(plan.segment_slots, kNone),
-        held_(plan.workers) {
+        held_(plan.workers),
+        party_(plan.workers + 2, Party::awake) {
     for (std::size_t k = plan.segments; k-- > ring_.lowest();)
       for (std::size_t i = 0; i < ring_.pieces_of(k); ++i)
         expected_.push_back(k * 1000 + i);
     written_whole_.assign(plan.segments, false);
+    // The writer and each worker have gone to sleep before the forward pass
+    // ends, or not looked yet.
+    for (std::size_t i = kWriter; i < party_.size(); ++i)
+      if (random_() % 2 == 0) party_[i] = Party::asleep;
   }
 
   // Runs until every party is done, or stops the ring after stop_after steps.
-  // Returns false when no party could go on before all were done.
+  // Returns false when a party that is not done sleeps and no party is awake.
   bool run(std::size_t stop_after = ~std::size_t{0}) {
-    ring_.forward_done();
+    wake(ring_.forward_done());
     for (std::size_t k = plan_.segments > plan_.segment_slots ? plan_.segments - plan_.segment_slots
                                                               : 0;
          k < plan_.segments; ++k)
       content_[ring_.slot_of(k)] = k;
     for (std::size_t step = 0;; ++step) {
-      if (step == stop_after) ring_.stop();
-      bool moved = false, all_done = true;
-      std::vector<std::size_t> order(plan_.workers + 2);
-      for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-      std::shuffle(order.begin(), order.end(), random_);
-      for (const std::size_t party : order) {
-        const Moved m = party == 0 ? chain() : party == 1 ? writer() : worker(party - 2);
-        if (m != Moved::done) all_done = false;
-        if (m == Moved::yes) {
-          moved = true;
-          break;
-        }
-      }
-      if (all_done) return true;
-      if (!moved) return false;
+      if (step == stop_after) wake(ring_.stop());
+      std::vector<std::size_t> awake;
+      for (std::size_t i = 0; i < party_.size(); ++i)
+        if (party_[i] == Party::awake) awake.push_back(i);
+      if (awake.empty())
+        return std::all_of(party_.begin(), party_.end(), [](Party p) { return p == Party::done; });
+      const std::size_t i = awake[random_() % awake.size()];
+      const Moved m = i == kChain ? chain() : i == kWriter ? writer() : worker(i - kFirstWorker);
+      if (m == Moved::waits) party_[i] = Party::asleep;
+      if (m == Moved::done) party_[i] = Party::done;
     }
   }
 
@@ -253,13 +310,29 @@ class Solve {
 
  private:
   static constexpr std::size_t kNone = ~std::size_t{0};
+  static constexpr std::size_t kChain = 0, kWriter = 1, kFirstWorker = 2;
   enum class Moved { yes, waits, done };
+  enum class Party { awake, asleep, done };
+
+  // Wakes whom the ring names: a party that sleeps goes on; one that is awake
+  // looks again before it sleeps anyway. The workers woken are any of those
+  // that sleep.
+  void wake(const Ring::Wake& w) {
+    if (w.chain && party_[kChain] == Party::asleep) party_[kChain] = Party::awake;
+    if (w.writer && party_[kWriter] == Party::asleep) party_[kWriter] = Party::awake;
+    std::vector<std::size_t> asleep;
+    for (std::size_t i = kFirstWorker; i < party_.size(); ++i)
+      if (party_[i] == Party::asleep) asleep.push_back(i);
+    std::shuffle(asleep.begin(), asleep.end(), random_);
+    for (std::size_t i = 0; i < asleep.size() && i < w.workers; ++i)
+      party_[asleep[i]] = Party::awake;
+  }
 
   // Formats a piece taken: its "bytes" name its segment and index.
   void format(Work& piece) {
     const std::size_t k = ring_.segment_listed(piece.seq);
     EXPECT_EQ(content_[ring_.slot_of(k)], k) << "a piece of a buffer that holds another segment";
-    ring_.formatted(piece, k * 1000 + piece.index);
+    wake(ring_.formatted(piece, k * 1000 + piece.index));
     piece = {};
   }
 
@@ -275,14 +348,11 @@ class Solve {
       EXPECT_GE(k, ring_.lowest());
       content_[slot] = k;
     }
-    for (std::size_t j = 0; j < w.count; ++j)
-      ring_.computed(w.k - j);
+    wake(ring_.computed(w));
     w = {};
   }
 
   Moved chain() {
-    // Rather than wait, the chain may recompute the segment it waits for, or
-    // format a piece.
     if (chain_piece_.kind == Work::piece) {
       format(chain_piece_);
       return Moved::yes;
@@ -292,19 +362,25 @@ class Solve {
       recompute(chain_segment_);
       return Moved::yes;
     }
-    if (chain_holds_ == kNone && ring_.chain_turn() == Turn::wait && random_() % 2 == 0) {
-      chain_segment_ = ring_.take_awaited_segment();
-      if (chain_segment_.kind == Work::segment) return Moved::yes;
-      chain_piece_ = ring_.take_piece();
-      if (chain_piece_.kind == Work::piece) return Moved::yes;
-    }
     if (chain_holds_ != kNone) {
-      ring_.list();
+      wake(ring_.list());
       chain_holds_ = kNone;
       return Moved::yes;
     }
     const Turn t = ring_.chain_turn();
-    if (t != Turn::go) return t == Turn::done ? Moved::done : Moved::waits;
+    if (t == Turn::done) return Moved::done;
+    if (t == Turn::wait) {
+      // Rather than wait, the chain may recompute the segment it waits for, or
+      // format a piece; in some orders it sleeps at once, and the workers go
+      // on without it.
+      if (random_() % 2 == 0) {
+        chain_segment_ = ring_.take_awaited_segment();
+        if (chain_segment_.kind == Work::segment) return Moved::yes;
+        chain_piece_ = ring_.take_piece();
+        if (chain_piece_.kind == Work::piece) return Moved::yes;
+      }
+      return Moved::waits;
+    }
     const std::size_t k = ring_.take_for_chain();
     EXPECT_EQ(k, next_for_chain_) << "the chain's segments go down one by one";
     EXPECT_EQ(content_[ring_.slot_of(k)], k) << "the chain is handed a buffer of another segment";
@@ -325,7 +401,9 @@ class Solve {
     }
     w = ring_.take_work();
     if (w.kind == Work::done) return Moved::done;
-    return w.kind == Work::none ? Moved::waits : Moved::yes;
+    if (w.kind == Work::none) return Moved::waits;
+    wake(w.wake);
+    return Moved::yes;
   }
 
   Moved writer() {
@@ -340,7 +418,7 @@ class Solve {
       written_.push_back(into[i].bytes);
       if (into[i].piece + 1 == ring_.pieces_of(k)) written_whole_[k] = true;
     }
-    ring_.written(count);
+    wake(ring_.written(count));
     return Moved::yes;
   }
 
@@ -349,6 +427,7 @@ class Solve {
   std::mt19937 random_;
   std::vector<std::size_t> content_;
   std::vector<Work> held_;
+  std::vector<Party> party_;  // the chain, the writer, then the workers
   std::vector<bool> written_whole_;
   std::vector<std::size_t> written_, expected_;
   std::size_t chain_holds_ = kNone;
@@ -392,7 +471,7 @@ TEST(Ring, EveryOrderOfThePartiesWritesEveryPieceOnce) {
                    std::to_string(l.together) + (l.all_together ? " all" : "") +
                    " together, seed " + std::to_string(seed));
       Solve solve(plan, seed);
-      ASSERT_TRUE(solve.run()) << "no party could go on";
+      ASSERT_TRUE(solve.run()) << "a party sleeps that nobody wakes";
       ASSERT_EQ(solve.written(), solve.expected());
     }
   }

@@ -51,6 +51,11 @@ std::span<double> Parallel::dx(std::size_t slot, std::size_t size) const {
   return {segments_ + slot * 2 * plan_.segment + plan_.segment, size};
 }
 
+std::pair<std::span<double>, std::span<double>> Parallel::buffers(std::size_t k) const {
+  const std::size_t slot = k % plan_.segment_slots;
+  return {cx(slot, plan_.segment), dx(slot, plan_.segment)};
+}
+
 char* Parallel::text(std::size_t slot, std::size_t piece) const {
   return text_ + (slot * plan_.pieces + piece) * plan_.piece_text;
 }
@@ -124,66 +129,49 @@ void Parallel::bind(std::size_t thread) const {
 
 // The chain: the forward pass writes each segment into the ring, which the
 // chain owns until the pass ends (the top segments are then there already);
-// then the back substitution over each segment as the ring hands it over.
+// then the back substitution over each segment as the ring hands it over,
+// until the ring says the chain is done or stopped.
 void Parallel::chain(Progress& progress) {
   const std::size_t B = plan_.segment, S = plan_.segment_slots, N = sweep_.N;
   const std::uint64_t total = 2 * std::uint64_t{N};
   solver::forward_pass(
-      sweep_, B, checkpoints_,
-      [&](std::size_t k) {
-        return std::pair{cx(k % S, B), dx(k % S, B)};
-      },
+      sweep_, B, checkpoints_, [this](std::size_t k) { return buffers(k); },
       [&](std::size_t k) {
         progress.at(std::uint64_t{k * B + solver::segment_size(N, B, k)}, total);
       });
+  Ring::Wake woken;
   {
     const std::lock_guard held(lock_);
-    ring_->forward_done();
+    woken = ring_->forward_done();
   }
-  workers_wake_.wake_all();
+  wake(woken);
 
   double next = sweep_.right;
-  for (bool done = false; !done;) {
+  for (;;) {
     std::size_t k = 0;
     {
       std::unique_lock held(lock_);
       // Rather than wait, the chain recomputes the segment it waits for, when
       // no worker has taken it, or else formats a piece; then it looks again.
       while (ring_->chain_turn() == Ring::Turn::wait) {
-        if (const Ring::Work w = ring_->take_awaited_segment(); w.kind == Ring::Work::segment) {
-          held.unlock();
-          recompute(w);
-          held.lock();
-          for (std::size_t i = 0; i < w.count; ++i)
-            ring_->computed(w.k - i);  // for the chain itself: no one to wake
-        } else if (const Ring::Work piece = ring_->take_piece(); piece.kind == Ring::Work::piece) {
-          held.unlock();
-          const std::size_t bytes = format(piece);
-          held.lock();
-          if (ring_->formatted(piece, bytes)) writer_wakes_.wake_one();
-        } else {
-          break;
-        }
+        Ring::Work w = ring_->take_awaited_segment();
+        if (w.kind == Ring::Work::none) w = ring_->take_piece();
+        if (w.kind == Ring::Work::none) break;
+        perform(held, w);
       }
       chain_wakes_.wait(held, [&] { return ring_->chain_turn() != Ring::Turn::wait; });
-      if (ring_->chain_turn() == Ring::Turn::done) return;  // stopped
+      if (ring_->chain_turn() == Ring::Turn::done) return;  // the lowest listed, or stopped
       k = ring_->take_for_chain();
     }
     const std::size_t slot = k % S, first = k * B, size = solver::segment_size(N, B, k);
     next = solver::back_substitute_in_place(sweep_, first, cx(slot, size), dx(slot, size), next);
     {
       const std::lock_guard held(lock_);
-      done = ring_->list();
+      woken = ring_->list();
     }
-    // One worker: each that takes a piece wakes the next while pieces are left,
-    // so the chain wakes one thread a segment, not one a piece.
-    if (done)
-      workers_wake_.wake_all();
-    else
-      workers_wake_.wake_one();
+    wake(woken);
     progress.at(total - first, total);
   }
-  writer_wakes_.wake_all();
 }
 
 // A worker: formats the next piece of a listed segment, or else recomputes the
@@ -194,42 +182,38 @@ void Parallel::work() {
     Ring::Work w;
     workers_wake_.wait(held, [&] { return (w = ring_->take_work()).kind != Ring::Work::none; });
     if (w.kind == Ring::Work::done) return;
-    if (w.kind == Ring::Work::piece) {
-      const bool more = ring_->piece_waiting();
-      held.unlock();
-      if (more) workers_wake_.wake_one();
-      const std::size_t bytes = format(w);
-      held.lock();
-      if (ring_->formatted(w, bytes)) writer_wakes_.wake_one();
-    } else {
-      held.unlock();
-      recompute(w);
-      held.lock();
-      bool chain_waits = false;
-      for (std::size_t i = 0; i < w.count; ++i)
-        chain_waits = ring_->computed(w.k - i) || chain_waits;
-      if (chain_waits) chain_wakes_.wake_one();
-    }
+    perform(held, w);
   }
+}
+
+void Parallel::perform(std::unique_lock<Lock>& held, const Ring::Work& w) {
+  held.unlock();
+  wake(w.wake);
+  std::size_t bytes = 0;
+  if (w.kind == Ring::Work::piece)
+    bytes = format(w);
+  else
+    recompute(w);
+  held.lock();
+  wake(w.kind == Ring::Work::piece ? ring_->formatted(w, bytes) : ring_->computed(w));
+}
+
+void Parallel::wake(const Ring::Wake& w) {
+  if (w.chain) chain_wakes_.wake_one();
+  if (w.writer) writer_wakes_.wake_one();
+  if (w.workers == Ring::Wake::kEveryWorker) {
+    workers_wake_.wake_all();
+    return;
+  }
+  for (std::size_t i = 0; i < w.workers; ++i)
+    workers_wake_.wake_one();
 }
 
 // Recomputes the segments the ring handed out into their buffers: segment k
 // and the count - 1 below it, side by side.
 void Parallel::recompute(const Ring::Work& segment) const {
-  assert(segment.count >= 1 && segment.count <= solver::kSideBySide &&
-         segment.count <= segment.k + 1);
-  const std::size_t B = plan_.segment;
-  std::array<solver::Node, solver::kSideBySide> firsts{};
-  std::array<std::span<double>, solver::kSideBySide> cxs, dxs;
-  for (std::size_t i = 0; i < segment.count; ++i) {
-    const std::size_t k = segment.k - i, slot = k % plan_.segment_slots;
-    const std::size_t size = solver::segment_size(sweep_.N, B, k);
-    firsts[i] = checkpoints_[k];
-    cxs[i] = cx(slot, size);
-    dxs[i] = dx(slot, size);
-  }
-  solver::sweep_segments(sweep_, std::span(firsts).first(segment.count),
-                         std::span(cxs).first(segment.count), std::span(dxs).first(segment.count));
+  solver::recompute_segments(sweep_, plan_.segment, checkpoints_, segment.k, segment.count,
+                             [this](std::size_t k) { return buffers(k); });
 }
 
 // Formats one piece of the values the chain left in the buffer of the seq-th
@@ -267,14 +251,12 @@ void Parallel::write() {
     held.lock();
     if (!ok) {
       failed_ = true;
-      ring_->stop();
+      const Ring::Wake stopped = ring_->stop();
       held.unlock();
-      chain_wakes_.wake_all();
-      workers_wake_.wake_all();
+      wake(stopped);
       return;
     }
-    for (std::size_t freed = ring_->written(count); freed > 0; --freed)
-      workers_wake_.wake_one();
+    wake(ring_->written(count));
   }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/cores.hpp"
@@ -32,10 +34,11 @@ namespace sweep::pipeline {
 // again once the solve is done.
 //
 // Every change of the ring is made under lock_, which so orders each hand-over
-// of the data a state gives to one thread; the thread bodies below do the work
-// outside it. The checkpoints are the chain's while it writes them and only
-// read after. The writer's Output is the writer thread's alone from start() to
-// the end of run().
+// of the data a state gives to one thread, and the threads the change names
+// are woken after it (wake); the thread bodies below do the work outside it.
+// The checkpoints are the chain's while it writes them and only read after.
+// The writer's Output is the writer thread's alone from start() to the end of
+// run().
 class Parallel {
  public:
   // Threads are started by start(). The buffers and checkpoints are plan's, in
@@ -60,6 +63,8 @@ class Parallel {
  private:
   std::span<double> cx(std::size_t slot, std::size_t size) const;
   std::span<double> dx(std::size_t slot, std::size_t size) const;
+  // Segment k's room for its CX and DX: those of its slot.
+  std::pair<std::span<double>, std::span<double>> buffers(std::size_t k) const;
   char* text(std::size_t slot, std::size_t piece) const;
 
   // The thread bodies.
@@ -67,6 +72,13 @@ class Parallel {
   void work();
   void write();
 
+  // Does w, which the calling thread took from the ring: on entry and on
+  // return it holds held, which it leaves meanwhile. Wakes whom the taking lets
+  // go on, then tells the ring that w is done and wakes whom that lets go on.
+  void perform(std::unique_lock<Lock>& held, const Ring::Work& w);
+  // Wakes the threads w names. From any thread, with lock_ held or not, once
+  // the change of the ring that gave w is made under it.
+  void wake(const Ring::Wake& w);
   std::size_t format(const Ring::Work& piece) const;  // bytes of its text
   void recompute(const Ring::Work& segment) const;
   // Tells every thread to stop, when stop, and joins them.

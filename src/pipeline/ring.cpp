@@ -30,13 +30,16 @@ std::size_t Ring::pieces_of(std::size_t k) const {
   return std::max<std::size_t>(1, solver::segment_count(o.last - o.low, chunk_));
 }
 
-void Ring::forward_done() {
+Ring::Wake Ring::forward_done() {
   const std::size_t S = slots_.size(), K = segments_;
   for (Slot& slot : slots_)
     slot.state = State::free;
   for (std::size_t k = K > S ? K - S : 0; k < K; ++k)
     slots_[slot_of(k)].state = State::ready;
   to_compute_ = K > S && K - S > lowest_ ? K - S : lowest_;
+  // Every buffer holds one of the top segments, which the chain has yet to
+  // list: no worker finds anything to take.
+  return {};
 }
 
 Ring::Turn Ring::chain_turn() const {
@@ -50,7 +53,7 @@ std::size_t Ring::take_for_chain() {
   return chain_next_;
 }
 
-bool Ring::list() {
+Ring::Wake Ring::list() {
   const std::size_t slot = slot_of(chain_next_);
   assert(slots_[slot].state == State::chain);
   slots_[slot].state = State::listed;
@@ -58,11 +61,12 @@ bool Ring::list() {
   std::fill_n(piece_bytes_.begin() + static_cast<std::ptrdiff_t>(slot * max_pieces_), max_pieces_,
               kNotFormatted);
   ++listed_;
-  if (chain_next_ == lowest_)
-    chain_done_ = true;
-  else
+  if (chain_next_ != lowest_) {
     --chain_next_;
-  return chain_done_;
+    return {.workers = 1};  // who wakes another while pieces are left (take_work)
+  }
+  chain_done_ = true;
+  return {.workers = Wake::kEveryWorker};  // each to end once the pieces are taken
 }
 
 bool Ring::piece_waiting() const {
@@ -70,6 +74,12 @@ bool Ring::piece_waiting() const {
 }
 
 Ring::Work Ring::take_piece() {
+  Work w = next_piece();
+  w.by_chain = true;
+  return w;
+}
+
+Ring::Work Ring::next_piece() {
   if (!piece_waiting()) return {};
   const Work w{.kind = Work::piece, .seq = format_seq_, .index = format_piece_};
   if (++format_piece_ == slots_[slot_of(segment_listed(format_seq_))].pieces) {
@@ -81,7 +91,11 @@ Ring::Work Ring::take_piece() {
 
 Ring::Work Ring::take_work() {
   if (stopped_) return {.kind = Work::done};
-  if (piece_waiting()) return take_piece();
+  if (piece_waiting()) {
+    Work w = next_piece();
+    if (piece_waiting()) w.wake.workers = 1;
+    return w;
+  }
   if (const Work w = take_segment(); w.kind == Work::segment) return w;
   if (chain_done_) return {.kind = Work::done};
   return {};
@@ -89,7 +103,9 @@ Ring::Work Ring::take_work() {
 
 Ring::Work Ring::take_awaited_segment() {
   if (stopped_ || chain_done_ || to_compute_ != chain_next_ + 1) return {};
-  return take_segment();
+  Work w = take_segment();
+  w.by_chain = true;
+  return w;
 }
 
 Ring::Work Ring::take_segment() {
@@ -110,19 +126,24 @@ Ring::Work Ring::take_segment() {
   return {.kind = Work::segment, .k = k, .count = count};
 }
 
-bool Ring::computed(std::size_t k) {
-  Slot& slot = slots_[slot_of(k)];
-  assert(slot.state == State::computing);
-  slot.state = State::ready;
-  return !chain_done_ && k == chain_next_;
+Ring::Wake Ring::computed(const Work& segment) {
+  assert(segment.kind == Work::segment && segment.count >= 1 && segment.count <= segment.k + 1);
+  for (std::size_t i = 0; i < segment.count; ++i) {
+    Slot& slot = slots_[slot_of(segment.k - i)];
+    assert(slot.state == State::computing);
+    slot.state = State::ready;
+  }
+  const bool awaited =
+      !chain_done_ && chain_next_ <= segment.k && chain_next_ + segment.count > segment.k;
+  return {.chain = awaited && !segment.by_chain};
 }
 
-bool Ring::formatted(const Work& piece, std::size_t bytes) {
+Ring::Wake Ring::formatted(const Work& piece, std::size_t bytes) {
   assert(piece.kind == Work::piece && bytes != kNotFormatted);
   const std::size_t slot = slot_of(segment_listed(piece.seq));
   assert(slots_[slot].state == State::listed && bytes_of(slot, piece.index) == kNotFormatted);
   bytes_of(slot, piece.index) = bytes;
-  return piece.seq == write_seq_ && piece.index == write_piece_;
+  return {.writer = piece.seq == write_seq_ && piece.index == write_piece_};
 }
 
 Ring::Turn Ring::writer_turn() const {
@@ -149,7 +170,7 @@ std::size_t Ring::writable(std::span<Written> into) const {
   return count;
 }
 
-std::size_t Ring::written(std::size_t count) {
+Ring::Wake Ring::written(std::size_t count) {
   std::size_t freed = 0;
   for (; count > 0; --count) {
     assert(writer_turn() == Turn::go);
@@ -161,11 +182,12 @@ std::size_t Ring::written(std::size_t count) {
       ++freed;
     }
   }
-  return freed;
+  return {.workers = freed};
 }
 
-void Ring::stop() {
+Ring::Wake Ring::stop() {
   stopped_ = true;
+  return {.chain = true, .writer = true, .workers = Wake::kEveryWorker};
 }
 
 }  // namespace sweep::pipeline

@@ -32,8 +32,7 @@ Sweep begin(const Problem& p) {
 
 Node first_node(const Sweep& s) {
   Node at{s.c1, s.c2, s.c3, 0, 0};
-  const double mx = (at.px * s.length) / s.n;
-  const double nx = (1 - at.px * s.h) + (at.qx * s.h) * s.h;
+  const auto [mx, nx] = coefficients(s, at.px, at.qx);
   // c3 stands for FX[0] here.
   at.cx = s.g / (mx * s.g + nx * s.a2);
   at.dx = ((nx * s.A) * s.h) / s.g + (s.h * s.c3) * s.h;
@@ -44,51 +43,46 @@ namespace {
 
 // Two doubles, a lane each: an SSE2 register, which the i686 build uses too
 // (-msse2 -mfpmath=sse). g++ and clang give each operator on it the IEEE
-// operation of each lane, and contract none of them (-ffp-contract=off).
+// operation of each lane, a scalar operand taken as the same in both lanes, and
+// contract none of them (-ffp-contract=off).
 using Lanes = double __attribute__((vector_size(16)));
 
 Lanes both(double v) {
   return Lanes{v, v};
 }
 
+// The scalars next_node reads, the same in both lanes.
+struct LaneScalars {
+  Lanes k1, c1, k2, c2, k3, c3, length, n, h;
+};
+
 // 2 V segments side by side, lane by lane, for their first n nodes: segment i
 // from at[i] into cx[i] and dx[i]; on exit at[i] is its node n - 1.
 template <std::size_t V>
 void sweep_lanes(const Sweep& s, std::span<Node, 2 * V> at, std::span<double* const, 2 * V> cx,
                  std::span<double* const, 2 * V> dx, std::size_t n) {
-  Lanes px[V], qx[V], fx[V], c[V], d[V];
+  NodeOf<Lanes> node[V];
   for (std::size_t v = 0; v < V; ++v) {
     const Node& a = at[2 * v];
     const Node& b = at[2 * v + 1];
-    px[v] = Lanes{a.px, b.px};
-    qx[v] = Lanes{a.qx, b.qx};
-    fx[v] = Lanes{a.fx, b.fx};
-    c[v] = Lanes{a.cx, b.cx};
-    d[v] = Lanes{a.dx, b.dx};
+    node[v] = {Lanes{a.px, b.px}, Lanes{a.qx, b.qx}, Lanes{a.fx, b.fx}, Lanes{a.cx, b.cx},
+               Lanes{a.dx, b.dx}};
   }
-  const Lanes k1 = both(s.k1), c1 = both(s.c1), k2 = both(s.k2), c2 = both(s.c2);
-  const Lanes k3 = both(s.k3), c3 = both(s.c3);
-  const Lanes length = both(s.length), steps = both(s.n), h = both(s.h), one = both(1);
+  const LaneScalars lanes{both(s.k1), both(s.c1),     both(s.k2), both(s.c2), both(s.k3),
+                          both(s.c3), both(s.length), both(s.n),  both(s.h)};
   for (std::size_t t = 1; t < n; ++t) {
     for (std::size_t v = 0; v < V; ++v) {
-      // next_node, in its order of operations.
-      px[v] = px[v] * k1 + c1;
-      qx[v] = qx[v] * k2 + c2;
-      fx[v] = fx[v] * k3 + c3;
-      const Lanes mx = (px[v] * length) / steps;
-      const Lanes nx = (one - px[v] * h) + (qx[v] * h) * h;
-      const Lanes dx_next = (fx[v] * h) * h - (nx * c[v]) * d[v];
-      c[v] = one / (mx - nx * c[v]);
-      d[v] = dx_next;
+      node[v] = next_node(lanes, node[v]);
       for (std::size_t lane = 0; lane < 2; ++lane) {
-        cx[2 * v + lane][t] = c[v][lane];
-        dx[2 * v + lane][t] = d[v][lane];
+        cx[2 * v + lane][t] = node[v].cx[lane];
+        dx[2 * v + lane][t] = node[v].dx[lane];
       }
     }
   }
   for (std::size_t v = 0; v < V; ++v)
     for (std::size_t lane = 0; lane < 2; ++lane)
-      at[2 * v + lane] = {px[v][lane], qx[v][lane], fx[v][lane], c[v][lane], d[v][lane]};
+      at[2 * v + lane] = {node[v].px[lane], node[v].qx[lane], node[v].fx[lane], node[v].cx[lane],
+                          node[v].dx[lane]};
 }
 
 }  // namespace

@@ -39,10 +39,13 @@ struct Sweep {
   double k1, c1, k2, c2, k3, c3;
 };
 
-// What a node carries to the next: PX[j], QX[j], FX[j], CX[j], DX[j].
-struct Node {
-  double px, qx, fx, cx, dx;
+// What a node carries to the next: PX[j], QX[j], FX[j], CX[j], DX[j]. T is a
+// double, or a register of lanes that holds a node of its own in each lane.
+template <class T>
+struct NodeOf {
+  T px, qx, fx, cx, dx;
 };
+using Node = NodeOf<double>;
 
 // Seeds Y and forms A and h:
 //   Y[0] = x1, Y[N] = xn, Y[1] = Y[0] + ((Y[N] - Y[0]) k3) / N,
@@ -51,21 +54,36 @@ struct Node {
 // substitution read the new value. On entry p.N >= 1. Nothing is guarded.
 Sweep begin(const Problem& p);
 
-// Node 0: PX[0] = c1, QX[0] = c2, FX[0] = c3 and the left end of the sweep
+// The arithmetic of a node, written once for a double and for a register of
+// lanes, so that every path gives the same bits: s is the Sweep, or for lanes
+// its scalars k1, c1, k2, c2, k3, c3, length, n and h, each in every lane.
+
+// The difference equation's coefficients at a node, from its PX and QX:
+//   MX = (PX length) / N,  NX = (1 - PX h) + (QX h) h.
+template <class T>
+struct Coefficients {
+  T mx, nx;
+};
+template <class S, class T>
+inline Coefficients<T> coefficients(const S& s, const T& px, const T& qx) {
+  return {(px * s.length) / s.n, (1 - px * s.h) + (qx * s.h) * s.h};
+}
+
+// Node 0: PX[0] = c1, QX[0] = c2, FX[0] = c3, MX[0] and NX[0] as coefficients
+// gives them, and the left end of the sweep
 //   CX[0] = g / (MX[0] g + NX[0] a2),  DX[0] = ((NX[0] A) h) / g + (h c3) h.
 Node first_node(const Sweep& s);
 
 // Node j + 1 from node j:
-//   PX = PX k1 + c1, QX = QX k2 + c2, FX = FX k3 + c3,
-//   MX = (PX length) / N, NX = (1 - PX h) + (QX h) h,
+//   PX = PX k1 + c1, QX = QX k2 + c2, FX = FX k3 + c3, MX and NX from them,
 //   CX = 1 / (MX - NX CX[j]),  DX = (FX h) h - (NX CX[j]) DX[j].
-inline Node next_node(const Sweep& s, const Node& at) {
-  Node to;
+template <class S, class T>
+inline NodeOf<T> next_node(const S& s, const NodeOf<T>& at) {
+  NodeOf<T> to;
   to.px = at.px * s.k1 + s.c1;
   to.qx = at.qx * s.k2 + s.c2;
   to.fx = at.fx * s.k3 + s.c3;
-  const double mx = (to.px * s.length) / s.n;
-  const double nx = (1 - to.px * s.h) + (to.qx * s.h) * s.h;
+  const auto [mx, nx] = coefficients(s, to.px, to.qx);
   to.cx = 1 / (mx - nx * at.cx);
   to.dx = (to.fx * s.h) * s.h - (nx * at.cx) * at.dx;
   return to;
@@ -107,10 +125,31 @@ inline constexpr std::size_t kSideBySide = 4;
 // sizes of the segments may differ). The chains are independent, so they run in
 // the two lanes of SSE2's registers, two registers side by side, and four take
 // little more time than one (a quarter of it each, where two took half). Each
-// value has the bits sweep_segment gives it: a lane does the same operations on
-// the same operands, correctly rounded alike.
+// value has the bits sweep_segment gives it: each lane runs next_node, the same
+// operations on the same operands, correctly rounded alike.
 void sweep_segments(const Sweep& s, std::span<const Node> first,
                     std::span<const std::span<double>> cx, std::span<const std::span<double>> dx);
+
+// Segments k, k - 1, ..., k - count + 1 recomputed from their checkpoints,
+// side by side (sweep_segments), 1 <= count <= min(kSideBySide, k + 1):
+// buffer(j) gives the cx, dx spans (segment_size entries or more) that segment
+// j is written to.
+template <class Buffer>
+void recompute_segments(const Sweep& s, std::size_t B, std::span<const Node> checkpoints,
+                        std::size_t k, std::size_t count, Buffer&& buffer) {
+  assert(count >= 1 && count <= kSideBySide && count <= k + 1);
+  std::array<Node, kSideBySide> firsts{};
+  std::array<std::span<double>, kSideBySide> cxs, dxs;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t size = segment_size(s.N, B, k - i);
+    const auto [cx, dx] = buffer(k - i);
+    firsts[i] = checkpoints[k - i];
+    cxs[i] = cx.first(size);
+    dxs[i] = dx.first(size);
+  }
+  sweep_segments(s, std::span(firsts).first(count), std::span(cxs).first(count),
+                 std::span(dxs).first(count));
+}
 
 // The forward pass: on entry checkpoints has room for segment_count(N, B)
 // nodes, and buffer(k) gives the cx, dx spans (B entries or more) that segment k
@@ -211,8 +250,6 @@ void solve(const Problem& p, std::size_t B, std::span<Node> checkpoints, std::sp
                                    dx.subspan(part * room, size), next, offer);
     going = step(total - k * B, total);
   };
-  std::array<Node, kSideBySide> firsts{};
-  std::array<std::span<double>, kSideBySide> cxs, dxs;
   for (std::size_t k = K; going && k-- > 0;) {
     if (!segment_offers(s.N, B, k)) continue;
     if (k + 1 == K) {
@@ -220,15 +257,12 @@ void solve(const Problem& p, std::size_t B, std::span<Node> checkpoints, std::sp
       continue;
     }
     // Segments k, k - 1, ... that give values, as many as there are parts.
-    std::size_t count = 0;
-    for (; count < parts && count <= k && segment_offers(s.N, B, k - count); ++count) {
-      const std::size_t size = segment_size(s.N, B, k - count);
-      firsts[count] = checkpoints[k - count];
-      cxs[count] = cx.subspan(count * room, size);
-      dxs[count] = dx.subspan(count * room, size);
-    }
-    sweep_segments(s, std::span(firsts).first(count), std::span(cxs).first(count),
-                   std::span(dxs).first(count));
+    std::size_t count = 1;
+    while (count < parts && count <= k && segment_offers(s.N, B, k - count))
+      ++count;
+    recompute_segments(s, B, checkpoints, k, count, [&](std::size_t j) {
+      return std::pair{cx.subspan((k - j) * room), dx.subspan((k - j) * room)};
+    });
     for (std::size_t part = 0; going && part < count; ++part)
       substitute(k - part, part);
     k -= count - 1;
