@@ -320,13 +320,14 @@ letters() { printf "%.0s$1" $(seq "$2"); }
 got=$(run ru_RU.UTF-8 "echo $(letters я 45) | progonka" 2>&1 >/dev/null)
 if [[ $got != "progonka: число узлов: «$(letters я 40)…» — не число" ]]; then
   fail "a value of 45 Cyrillic letters is not quoted by 40 of them: $got"
-elif grep -nE '40 (bytes|байт)' "$english" "$russian" README.md | grep -v '40 bytes per segment'; then
+elif grep -nE '40 (bytes|байт)' "$english" "$russian" "$windows" README.md | grep -v '40 bytes per segment'; then
   fail "the quote's limit is said in bytes"
 elif ! grep -q '40 characters' "$english" || ! grep -q '40 символов' "$russian" ||
+  ! grep -q '40 символов' "$windows" ||
   ! grep -q '40 characters' README.md; then
-  fail "the pages and README do not say that the quote is cut at 40 characters"
+  fail "the pages, the guide and README do not say that the quote is cut at 40 characters"
 else
-  echo "ok: a quote of typed input is cut at 40 characters, as the pages and README say"
+  echo "ok: a quote of typed input is cut at 40 characters, as the pages, the guide and README say"
 fi
 
 # COMPUTATION: the page's formulas as awk, in a function solve() of the global
