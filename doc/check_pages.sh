@@ -248,7 +248,8 @@ fi
 
 # Each message a page shows after a line "check_pages: run COMMAND" is what the
 # command writes on standard error: the Russian page's under ru_RU.UTF-8, the
-# English page's under C, where "..." stands for the Russian words.
+# English page's under C, where "..." stands for the Russian words (and the
+# spaces beside it for whatever marks stand there, such as the quotes).
 cat >"$work/messages.awk" <<'AWK'
 function emit() { if (c != "") print c "\t" m; c = ""; m = "" }
 /^\.\\" check_pages: run / { emit(); c = plain(substr($0, 22)); next }
@@ -265,7 +266,7 @@ for page in "$english" "$russian"; do
     got=$(run "$locale" "$command" 2>&1 >/dev/null | flat)
     if ! awk -v shown="$shown" -v got="$got" 'BEGIN {
       # the pieces between "..." in order, the first at the start, the last at the end
-      n = split(shown, piece, /\.\.\./); at = 1
+      n = split(shown, piece, / ?\.\.\. ?/); at = 1
       for (i = 1; i <= n; i++) {
         k = index(substr(got, at), piece[i])
         if (k == 0 || (i == 1 && k != 1)) exit 1
@@ -319,13 +320,14 @@ letters() { printf "%.0s$1" $(seq "$2"); }
 got=$(run ru_RU.UTF-8 "echo $(letters я 45) | progonka" 2>&1 >/dev/null)
 if [[ $got != "progonka: число узлов: «$(letters я 40)…» — не число" ]]; then
   fail "a value of 45 Cyrillic letters is not quoted by 40 of them: $got"
-elif grep -nE '40 (bytes|байт)' "$english" "$russian" README.md | grep -v '40 bytes a segment'; then
+elif grep -nE '40 (bytes|байт)' "$english" "$russian" "$windows" README.md | grep -v '40 bytes per segment'; then
   fail "the quote's limit is said in bytes"
 elif ! grep -q '40 characters' "$english" || ! grep -q '40 символов' "$russian" ||
+  ! grep -q '40 символов' "$windows" ||
   ! grep -q '40 characters' README.md; then
-  fail "the pages and README do not say that the quote is cut at 40 characters"
+  fail "the pages, the guide and README do not say that the quote is cut at 40 characters"
 else
-  echo "ok: a quote of typed input is cut at 40 characters, as the pages and README say"
+  echo "ok: a quote of typed input is cut at 40 characters, as the pages, the guide and README say"
 fi
 
 # COMPUTATION: the page's formulas as awk, in a function solve() of the global

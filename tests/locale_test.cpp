@@ -117,6 +117,25 @@ TEST(LocaleNotLoaded, TheTextsGoOutInUtf8AndOneLineSaysSo) {
   EXPECT_EQ(odd.err, fallback_line("x?[2Jy??"));
 }
 
+// What --help says of a locale that cannot be loaded is what its own run does:
+// the help in UTF-8 after the one line, or with none where the name says UTF-8.
+TEST(LocaleNotLoaded, TheHelpSaysWhatItsRunDoes) {
+  const Outcome utf8 = run_program({.input = "", .arguments = {"--help"}, .locale = "C.UTF-8"});
+  ASSERT_EQ(utf8.ended, "exit 0");
+  EXPECT_NE(utf8.out.find("Если локаль не загружается, тексты тоже идут в UTF-8, а если её имя "
+                          "не говорит\nUTF-8, сначала об этом сообщает строка в стандартном "
+                          "потоке ошибок."),
+            std::string::npos)
+      << utf8.out;
+  for (const char* locale : {"xx_XX.CP1251", kNoSuchLocale}) {
+    SCOPED_TRACE(locale);
+    const Outcome r = run_program({.input = "", .arguments = {"--help"}, .locale = locale});
+    EXPECT_EQ(r.ended, "exit 0");
+    EXPECT_EQ(r.out, utf8.out);
+    EXPECT_EQ(r.err, std::string_view(locale) == kNoSuchLocale ? "" : fallback_line(locale));
+  }
+}
+
 // How a run under a Windows-1251 locale may end when memory runs short: with
 // the texts in that set; or in UTF-8 after the one line that says so; with
 // status 0 and all of the output, or status 1, one line more and part of it.

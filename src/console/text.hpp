@@ -131,7 +131,8 @@ inline constexpr Cp1251Text kOutputFailure{u8"ошибка записи в ст�
 inline constexpr Cp1251Text kLocaleFallback{u8"не удалось загрузить локаль «"};
 inline constexpr Cp1251Text kLocaleFallbackSet{u8"»; тексты выводятся в UTF-8"};
 
-// The command line. A bad argument: "progonka: неизвестный параметр «--foo»; справка: progonka --help".
+// The command line. A bad argument: "progonka: неизвестный параметр «--foo»; справка: progonka
+// --help".
 inline constexpr Cp1251Text kUnknownOption{u8"неизвестный параметр «"};
 inline constexpr Cp1251Text kExtraOperand{u8"лишний аргумент «"};
 inline constexpr Cp1251Text kSeeHelp{u8"»; справка: progonka --help"};
@@ -183,7 +184,8 @@ inline constexpr Cp1251Text kHelpBody{
     u8"  echo 6 0 6 0 1 0 0 0 1 1 1 | progonka   числа из канала; выводит 2.5 и 0.75\n"
     u8"\n"
     u8"Код завершения: 0 — всё прочитано и выведено; 1 — неверный или неполный ввод,\n"
-    u8"нехватка памяти или ошибка записи вывода; 2 — неверная командная строка.\n"
+    u8"ошибка его чтения, нехватка памяти или ошибка записи вывода; 2 — неверная\n"
+    u8"командная строка.\n"
     u8"\n"};
 #ifdef _WIN32
 inline constexpr Cp1251Text kHelpHost{
@@ -196,6 +198,8 @@ inline constexpr Cp1251Text kHelpHost{
 inline constexpr Cp1251Text kHelpHost{
     u8"Тексты выводятся в кодировке локали (LC_ALL, иначе LC_CTYPE, иначе LANG):\n"
     u8"на терминал, в файл и в канал одинаково; если в ней нет кириллицы, то в UTF-8.\n"
+    u8"Если локаль не загружается, тексты тоже идут в UTF-8, а если её имя не говорит\n"
+    u8"UTF-8, сначала об этом сообщает строка в стандартном потоке ошибок.\n"
     u8"Ввод читается в той же кодировке, а после метки порядка байтов UTF-8 — в UTF-8.\n"
     u8"\n"
     u8"Подробнее: man progonka\n"};
