@@ -32,6 +32,8 @@ const sweep::pipeline::Settings kOneThread{.workers = 0};
 constexpr std::int64_t kMaxN = 100'000;
 const std::uint64_t kMemory =
     sweep::pipeline::Pipeline::bytes_for(static_cast<std::int32_t>(kMaxN), kOneThread);
+// The address space the host says the process holds when N is read.
+constexpr std::uint64_t kMapped = std::uint64_t{6} << 20;
 
 // The same solve on threads, laid out by the bytes after the last value read,
 // which the run itself never reads: 1 to 4 workers, segments of 4 to 259
@@ -92,10 +94,15 @@ Outcome expected(std::string_view input) {
         const std::uint64_t bytes =
             sweep::pipeline::Pipeline::bytes_for(static_cast<std::int32_t>(o.N), kOneThread);
         if (bytes > kMemory) {
-          const std::uint64_t mebibytes = (bytes + (1u << 20) - 1) >> 20;
-          return stop_at(
-              o, k,
-              "не хватает памяти для таблиц узлов: нужно " + std::to_string(mebibytes) + " МиБ");
+          // What the host says the run needs: the address space it holds and the
+          // storage of one thread.
+          const std::uint64_t needs =
+              kMapped +
+              sweep::pipeline::Pipeline::bytes_alone(static_cast<std::int32_t>(o.N), kOneThread);
+          const std::uint64_t mebibytes = (needs + (1u << 20) - 1) >> 20;
+          return stop_at(o, k,
+                         "не хватает памяти для контрольных точек обратного хода: запуску нужно " +
+                             std::to_string(mebibytes) + " МиБ адресного пространства");
         }
       } else {
         return stop_at(o, k, decimal || comma ? "не целое число" : "не число");
@@ -185,6 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> lines = lines_of(input);
   sweep::testing::FakeHost host(lines);
   host.memory = kMemory;
+  host.mapped = kMapped;
 
   const int status = sweep::run(host, kOneThread);
 
