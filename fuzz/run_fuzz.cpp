@@ -96,9 +96,8 @@ Outcome expected(std::string_view input) {
         if (bytes > kMemory) {
           // What the host says the run needs: the address space it holds and the
           // storage of one thread.
-          const std::uint64_t needs =
-              kMapped +
-              sweep::pipeline::Pipeline::bytes_alone(static_cast<std::int32_t>(o.N), kOneThread);
+          const std::uint64_t needs = kMapped + sweep::pipeline::Pipeline::bytes_alone(
+                                                    static_cast<std::int32_t>(o.N), kOneThread);
           const std::uint64_t mebibytes = (needs + (1u << 20) - 1) >> 20;
           return stop_at(o, k,
                          "не хватает памяти для контрольных точек обратного хода: запуску нужно " +
