@@ -136,6 +136,7 @@ void sweep_segments(const Sweep& s, std::span<const Node> first,
 // j is written to.
 template <class Buffer>
 void recompute_segments(const Sweep& s, std::size_t B, std::span<const Node> checkpoints,
+                        // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): top, then how many
                         std::size_t k, std::size_t count, Buffer&& buffer) {
   assert(count >= 1 && count <= kSideBySide && count <= k + 1);
   std::array<Node, kSideBySide> firsts{};
