@@ -34,6 +34,10 @@ if(BUILD_TESTING AND NOT WIN32)
   add_test(NAME ManualPages.SayTheSameAndRenderCleanly
     COMMAND bash ${PROJECT_SOURCE_DIR}/doc/check_pages.sh $<TARGET_FILE:progonka>)
   set_tests_properties(ManualPages.SayTheSameAndRenderCleanly PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+  if(SWEEP_SANITIZE)
+    set_tests_properties(ManualPages.SayTheSameAndRenderCleanly
+                         PROPERTIES ENVIRONMENT CHECK_PAGES_SANITIZED=1)
+  endif()
   # The Windows guide, rendered here from its sources, is a Windows document
   # whose examples write what the Linux build writes under Windows-1251.
   add_test(NAME WindowsGuide.NamesNoLinuxThingAndItsExamplesRun

@@ -262,6 +262,12 @@ for page in "$english" "$russian"; do
   [[ $page == "$english" ]] && locale=C
   awk -f "$work/plain.awk" -f "$work/messages.awk" "$page" >"$work/messages"
   while IFS=$'\t' read -r command shown; do
+    # A sanitizer's runtime cannot start within an address-space limit that the
+    # program itself fits in: the memory figures are for the program users run.
+    if [[ -n ${CHECK_PAGES_SANITIZED:-} && $command == *ulimit* ]]; then
+      echo "skipped under the sanitizers: $command"
+      continue
+    fi
     messages=$((messages + 1))
     got=$(run "$locale" "$command" 2>&1 >/dev/null | flat)
     if ! awk -v shown="$shown" -v got="$got" 'BEGIN {
