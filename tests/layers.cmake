@@ -1,7 +1,8 @@
 # Fails when a source file includes a header of a layer that is not below its
 # own: one above it, or one beside it. The layers, from the bottom: solver,
-# format, io, host, then console and pipeline side by side, neither including
-# the other; the run flow (run.cpp, main.cpp) at the top of src/ may include
+# format, io, machine (which needs nothing of ours), host, then console and
+# pipeline side by side, neither including the other, and only the pipeline
+# the machine; the run flow (run.cpp, main.cpp) at the top of src/ may include
 # any of them.
 #   cmake -DSOURCE_DIR=<src> -P layers.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -10,10 +11,11 @@ cmake_minimum_required(VERSION 3.25)
 set(below_solver "")
 set(below_format solver)
 set(below_io solver format)
-set(below_host solver format io)
+set(below_machine "")
+set(below_host solver format io machine)
 set(below_console solver format io host)
-set(below_pipeline solver format io host)
-set(layers solver format io host console pipeline)
+set(below_pipeline solver format io machine host)
+set(layers solver format io machine host console pipeline)
 
 set(violations "")
 foreach(layer IN LISTS layers)

@@ -13,10 +13,15 @@ set(cases
   "solver/sweep.hpp|format/general6.hpp|refused"
   "host/host.hpp|console/text.hpp|refused"
   "pipeline/pipeline.cpp|run.hpp|refused"
+  "machine/sync.hpp|host/host.hpp|refused"
+  "machine/cores.cpp|io/stream.hpp|refused"
+  "console/dialogue.cpp|machine/sync.hpp|refused"
   "pipeline/progress.hpp|host/host.hpp|allowed"
   "pipeline/pipeline.hpp|solver/listing.hpp|allowed"
   "console/dialogue.hpp|host/host.hpp|allowed"
   "format/general6.cpp|solver/listing.hpp|allowed"
+  "pipeline/signal.hpp|machine/sync.hpp|allowed"
+  "host/linux_host.cpp|machine/cores.hpp|allowed"
   "pipeline/parallel.cpp|piece.hpp|allowed"
 )
 

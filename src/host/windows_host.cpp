@@ -22,8 +22,8 @@
 #include <utility>
 
 #include "format/windows1251.hpp"
-#include "host/cores.hpp"
 #include "host/line_bytes.hpp"
+#include "machine/cores.hpp"
 
 namespace sweep::host {
 
@@ -216,7 +216,7 @@ bool WindowsHost::memory_holds(std::uint64_t bytes) {
 }
 
 unsigned WindowsHost::cores() {
-  return std::max(1U, Cores::of_calling_thread().count());
+  return std::max(1U, machine::Cores::of_calling_thread().count());
 }
 
 bool WindowsHost::interactive_input() {

@@ -60,7 +60,7 @@ struct Plan {
   std::size_t piece_text = 0;     // bytes of a piece's formatted lines
   std::size_t together = 1;       // segments a worker recomputes at a time, side by side, at most
   bool all_together = false;      // and only that many (or all that are left)
-  bool bound = false;             // each thread is bound to a core of its own (host::Cores)
+  bool bound = false;             // each thread is bound to a core of its own (machine::Cores)
 
   static Plan for_steps(std::size_t N, const Settings& settings);
   std::uint64_t slot_bytes() const;  // one segment's CX and DX, and its text

@@ -6,7 +6,7 @@
 #include <condition_variable>
 #endif
 
-namespace sweep::host {
+namespace sweep::machine {
 
 // A lock and the conditions threads wait on under it, that cannot fail once
 // made: making one allocates nothing, and no call asks the system for
@@ -86,4 +86,4 @@ class Condition {
 #endif
 };
 
-}  // namespace sweep::host
+}  // namespace sweep::machine
