@@ -11,13 +11,16 @@
 
 #include "host/line_bytes.hpp"
 #include "host/windows_console.hpp"
+#include "machine/sync.hpp"
 
 namespace sweep::host {
 
 namespace {
 
-// The line and its lock, for the control handler.
-std::mutex line_lock;
+// The line and its lock, for the control handler. The machine's lock, which
+// cannot fail: a std::mutex of MinGW's allocates at its first lock, and throws
+// where memory has run out, which ends the process.
+machine::Lock line_lock;
 ConsoleLine* handled_line = nullptr;
 
 // Ctrl+C, Ctrl+Break, the window closed: the line erased, then the next

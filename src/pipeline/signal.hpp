@@ -10,7 +10,7 @@ namespace sweep::pipeline {
 
 // The lock the threads of a solve share and the condition they sleep on: the
 // one place that names them. The machine's, which cannot fail once made (a
-// thread library that sets its mutexes up on first contention could).
+// thread library that sets its mutexes up on their first use could).
 using Lock = machine::Lock;
 using Condition = machine::Condition;
 
