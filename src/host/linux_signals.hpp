@@ -2,13 +2,14 @@
 
 // The process's signal actions, in one place: a handler of ours set for a
 // signal, the action it replaced kept, and that action given back. The
-// progress line and the wait for a key (linux_terminal.cpp) handle, while each
-// holds the terminal, the signals that would end or stop the process then.
+// progress line and the wait for a key (linux_terminal.cpp) each handle the
+// signals that would end or stop the process while they hold the terminal.
 //
-// Each is called by one thread at a time, with the signals it changes held
-// back in that thread (SignalsHeld), so that no handler finds an action half
-// set. A signal already handled keeps the action it had before the first
-// handler: restore_signal gives that back.
+// handle_signal and restore_signal are called by one thread at a time, never
+// from a handler, with the signals they change held back in that thread
+// (SignalsHeld), so that no handler finds an action half set. A signal handled
+// twice keeps the action it had before the first handler: restore_signal gives
+// that back.
 
 #include <signal.h>
 
