@@ -19,12 +19,12 @@
 #include <utility>
 #include <vector>
 
-#include "console/listing.hpp"
 #include "format/general6.hpp"
 #include "io/writer.hpp"
 #include "pipeline/piece.hpp"
 #include "pipeline/pipeline.hpp"
 #include "reference_solver.hpp"
+#include "solver/listing.hpp"
 #include "solver/sweep.hpp"
 
 #ifdef SWEEP_BENCH_LAPACK
@@ -34,8 +34,8 @@ extern "C" void dgtsv_(const int* n, const int* nrhs, double* dl, double* d, dou
 
 namespace {
 
-using sweep::console::Listing;
 using sweep::io::Writer;
+using sweep::solver::Listing;
 using sweep::solver::Node;
 using sweep::solver::Problem;
 using sweep::solver::Sweep;

@@ -7,7 +7,6 @@
 
 #include "console/command_line.hpp"
 #include "console/dialogue.hpp"
-#include "console/listing.hpp"
 #include "console/messages.hpp"
 #include "console/text.hpp"
 #include "io/writer.hpp"
@@ -73,10 +72,12 @@ int run_flow(host::Host& host, const pipeline::Settings& settings, Lister list) 
   const std::optional<InputError> error = read_problem(dialogue, host, settings, p, solve);
   bool listed = true;
   if (!error) {
-    console::write_header(out);
+    out.put(console::text::kHeader);
     // A long run says how far it is on a terminal's error stream, and erases
     // that before anything else is written there.
-    pipeline::Progress progress(host.progress_line(), settings.progress);
+    pipeline::Progress progress(host.progress_line(),
+                                {console::text::kProgress, console::text::kPercent},
+                                settings.progress);
     listed = list(*solve, p, out, progress);
     progress.finish();
   }

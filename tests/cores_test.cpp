@@ -1,14 +1,14 @@
 // The cores a thread may run on, as a set, and the binding of the calling
 // thread to one of them, on the system itself.
 
-#include "host/cores.hpp"
+#include "machine/cores.hpp"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
-namespace sweep::host {
+namespace sweep::machine {
 namespace {
 
 std::vector<unsigned> numbers_of(const Cores& set) {
@@ -62,4 +62,4 @@ TEST(Cores, ThatTheSystemRefusesLeaveTheThreadAsItWas) {
 }
 
 }  // namespace
-}  // namespace sweep::host
+}  // namespace sweep::machine

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "solver/listing.hpp"
+
 namespace sweep::format {
 namespace {
 
@@ -228,12 +230,12 @@ TEST(FormatLine, IsTheNumberWidenedOnALineWithinTheLongest) {
 }
 
 // The listed lines of values as format_line writes them one by one, from the
-// last value to the first.
+// last value to the first: those the listing's rule lists.
 std::string lines_one_by_one(std::span<const double> values, double x1, double xn, int digits) {
   std::string text;
   char buffer[kMaxLine + kMaxFormatted];
   for (std::size_t i = values.size(); i-- > 0;)
-    if (values[i] < xn && values[i] > x1)
+    if (solver::listed(values[i], x1, xn))
       text.append(buffer, format_line(values[i], digits, buffer));
   return text;
 }

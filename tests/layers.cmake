@@ -1,16 +1,21 @@
-# Fails when a source file includes a header of a layer above its own. The
-# layers, from the bottom: solver and format, io, host, console, pipeline; the run flow
-# (run.cpp, main.cpp) at the top of src/ may include any of them.
+# Fails when a source file includes a header of a layer that is not below its
+# own: one above it, or one beside it. The layers, from the bottom: solver,
+# format, io, machine (which needs nothing of ours), host, then console and
+# pipeline side by side, neither including the other, and only the pipeline
+# the machine; the run flow (run.cpp, main.cpp) at the top of src/ may include
+# any of them.
 #   cmake -DSOURCE_DIR=<src> -P layers.cmake
 cmake_minimum_required(VERSION 3.25)
 
+# What each layer's sources may include besides their own layer.
 set(below_solver "")
-set(below_format "")
-set(below_io format)
-set(below_host format io)
+set(below_format solver)
+set(below_io solver format)
+set(below_machine "")
+set(below_host solver format io machine)
 set(below_console solver format io host)
-set(below_pipeline solver format io host console)
-set(layers solver format io host console pipeline)
+set(below_pipeline solver format io machine host)
+set(layers solver format io machine host console pipeline)
 
 set(violations "")
 foreach(layer IN LISTS layers)
@@ -37,6 +42,6 @@ foreach(layer IN LISTS layers)
 endforeach()
 
 if(violations)
-  message(FATAL_ERROR "headers included from a layer above:\n${violations}")
+  message(FATAL_ERROR "headers included from a layer that is not below:\n${violations}")
 endif()
 message(STATUS "every layer includes only itself and the layers below it")

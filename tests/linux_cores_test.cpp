@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "fake_host.hpp"
-#include "host/cores.hpp"
+#include "machine/cores.hpp"
 #include "pipeline/pipeline.hpp"
 #include "run.hpp"
 
 namespace sweep {
 namespace {
 
-using host::Cores;
+using machine::Cores;
 
 std::vector<unsigned> kernel_mask() {
   cpu_set_t mask;

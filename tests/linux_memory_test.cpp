@@ -11,9 +11,9 @@
 #include <fstream>
 #include <string>
 
-#include "host/memory.hpp"
+#include "machine/memory.hpp"
 
-namespace sweep::host {
+namespace sweep::machine {
 namespace {
 
 // The VmFlags of the mapping of /proc/self/smaps that holds address a.
@@ -63,4 +63,4 @@ TEST(LargePages, AreAskedForTheWholePagesOfTheRangeOnly) {
 }
 
 }  // namespace
-}  // namespace sweep::host
+}  // namespace sweep::machine

@@ -1,4 +1,4 @@
-#include "console/listing.hpp"
+#include "solver/listing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "io/writer.hpp"
 #include "recorder.hpp"
 
-namespace sweep::console {
+namespace sweep::solver {
 namespace {
 
 using testing::Recorder;
@@ -52,4 +53,4 @@ TEST(Listing, AnotherSinkGetsTheSameValues) {
 }
 
 }  // namespace
-}  // namespace sweep::console
+}  // namespace sweep::solver

@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "host/sync.hpp"
+#include "machine/sync.hpp"
 
 namespace {
 
-using sweep::host::Condition;
-using sweep::host::Lock;
+using sweep::machine::Condition;
+using sweep::machine::Lock;
 
 // Values handed from producer threads to consumer threads through a slot that
 // holds one at a time. A lock that let two threads in, or a wait that missed a

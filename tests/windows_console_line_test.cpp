@@ -14,7 +14,7 @@
 #include <string>
 
 #include "cp1251.hpp"
-#include "host/windows_host.hpp"
+#include "host/windows_console_line.hpp"
 #include "recorder.hpp"
 
 namespace sweep::testing {

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "format/pow10_table.hpp"
+#include "solver/listing.hpp"
 
 namespace sweep::format {
 
@@ -334,7 +335,7 @@ char* format_lines(std::span<const double> values, double x1, double xn, int exp
   const auto next_listed = [&](double& v) {
     while (at != begin) {
       v = *--at;
-      if (v < xn && v > x1) return true;
+      if (solver::listed(v, x1, xn)) return true;
     }
     return false;
   };

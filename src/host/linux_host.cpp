@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/cores.hpp"
 #include "host/linux_terminal.hpp"
+#include "machine/cores.hpp"
 
 namespace sweep::host {
 
@@ -107,7 +107,7 @@ bool LinuxHost::use_texts_charset(const char* charset) {
 }
 
 unsigned LinuxHost::cores() {
-  return std::max(1U, Cores::of_calling_thread().count());
+  return std::max(1U, machine::Cores::of_calling_thread().count());
 }
 
 ProgressLine* LinuxHost::progress_line() {

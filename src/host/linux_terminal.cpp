@@ -1,6 +1,7 @@
 #include "host/linux_terminal.hpp"
 
 #include "host/line_bytes.hpp"
+#include "host/linux_signals.hpp"
 #include "host/linux_streams.hpp"
 
 #include <poll.h>
@@ -22,16 +23,6 @@ bool in_foreground(int fd) {
 
 namespace {
 
-// Ends the process by sig's default action, from within sig's handler: sig is
-// held back until the handler returns, and then delivered.
-void end_by(int sig) {
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  sigaction(sig, &default_action, nullptr);
-  raise(sig);
-}
-
 // The progress line -------------------------------------------------------
 
 // The line's state, which its handler shares (see the header for the design).
@@ -39,9 +30,9 @@ constexpr std::array<int, 4> kEnding{SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 volatile std::sig_atomic_t line_columns = 0;  // of the line on screen; 0: none
 pthread_t line_owner;                         // the thread that writes the line
 bool line_handled = false;                    // the handlers below are set
-std::array<struct sigaction, kEnding.size()> line_previous{};
-std::array<bool, kEnding.size()> line_replaced{};
 
+// The ending signals and SIGTTOU: held back in the thread that writes the line
+// while it does, and in the handler.
 sigset_t line_signals() {
   sigset_t set;
   sigemptyset(&set);
@@ -50,21 +41,6 @@ sigset_t line_signals() {
   sigaddset(&set, SIGTTOU);
   return set;
 }
-
-// The ending signals and SIGTTOU held back in this thread while it lives.
-class Held {
- public:
-  Held() {
-    const sigset_t held = line_signals();
-    pthread_sigmask(SIG_BLOCK, &held, &mask_);
-  }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  ~Held() { pthread_sigmask(SIG_SETMASK, &mask_, nullptr); }
-
- private:
-  sigset_t mask_{};
-};
 
 // TerminalLine::width(), for the handler too. Async-signal-safe: ioctl is a
 // bare system call.
@@ -98,23 +74,16 @@ void on_ending_with_line(int sig) {
   end_by(sig);
 }
 
-// Sets the ending signals' handler (on) or gives them back their actions.
+// Sets the ending signals' handler (on) or gives them back their actions. One
+// ignored from the start stays so.
 void handle_ending(bool on) {
   if (line_handled == on) return;
-  for (std::size_t i = 0; i < kEnding.size(); ++i) {
-    const int sig = kEnding[i];
-    if (!on) {
-      if (line_replaced[i]) sigaction(sig, &line_previous[i], nullptr);
-      continue;
+  for (const int sig : kEnding) {
+    if (on) {
+      handle_signal(sig, on_ending_with_line, line_signals(), WhenIgnored::stays);
+    } else {
+      restore_signal(sig);
     }
-    line_replaced[i] = false;
-    if (sigaction(sig, nullptr, &line_previous[i]) != 0) continue;
-    if ((line_previous[i].sa_flags & SA_SIGINFO) == 0 && line_previous[i].sa_handler == SIG_IGN)
-      continue;  // ignored from the start: it stays so
-    struct sigaction action {};
-    action.sa_handler = on_ending_with_line;
-    action.sa_mask = line_signals();
-    line_replaced[i] = sigaction(sig, &action, nullptr) == 0;
   }
   line_handled = on;
 }
@@ -130,7 +99,7 @@ std::size_t TerminalLine::width() {
 }
 
 bool TerminalLine::show(std::string_view text) {
-  const Held held;
+  const SignalsHeld held(line_signals());
   if (failed_) return false;
   if (!in_foreground(STDERR_FILENO)) return true;  // perhaps later, back in the foreground
   // Over the line before, and as far as it went when it was longer, within the
@@ -148,7 +117,7 @@ bool TerminalLine::show(std::string_view text) {
 }
 
 bool TerminalLine::erase() {
-  const Held held;
+  const SignalsHeld held(line_signals());
   bool erased = true;
   if (line_columns > 0 && in_foreground(STDERR_FILENO)) erased = write_blank();
   line_columns = 0;
@@ -162,11 +131,9 @@ namespace {
 
 // The pause and its signal handlers share these. The handlers make only
 // async-signal-safe calls, and keep errno as they found it.
-termios user_mode;                              // the terminal's mode before the pause
-termios key_mode;                               // one key, no echo
-volatile std::sig_atomic_t pausing = 0;         // the pause holds the terminal
-std::array<struct sigaction, NSIG> previous{};  // the actions the pause replaced
-std::array<bool, NSIG> replaced{};
+termios user_mode;                       // the terminal's mode before the pause
+termios key_mode;                        // one key, no echo
+volatile std::sig_atomic_t pausing = 0;  // the pause holds the terminal
 
 void set_mode(const termios& mode, int when) {
   if (pausing != 0 && in_foreground(STDIN_FILENO)) tcsetattr(STDIN_FILENO, when, &mode);
@@ -184,20 +151,7 @@ void on_ending(int sig) {
 void on_stop(int sig) {
   const int saved_errno = errno;
   set_mode(user_mode, TCSANOW);
-  struct sigaction ours {};
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  sigaction(sig, &default_action, &ours);
-  raise(sig);
-  sigset_t just;
-  sigemptyset(&just);
-  sigaddset(&just, sig);
-  pthread_sigmask(SIG_UNBLOCK, &just, nullptr);  // the process stops here until continued
-  pthread_sigmask(SIG_BLOCK, &just, nullptr);
-  sigaction(sig, &ours, nullptr);
-  // The same for a process group with no shell to continue it, whose stop the
-  // kernel discards: the pause goes on at once.
+  stop_by(sig);
   set_mode(key_mode, TCSAFLUSH);
   errno = saved_errno;
 }
@@ -212,8 +166,7 @@ void on_continue(int) {
 
 // What the pause does on a signal: nothing for those whose default is to do
 // nothing, and for SIGKILL and SIGSTOP, which cannot be caught.
-using Handler = void (*)(int);
-Handler handler_for(int sig) {
+SignalHandler handler_for(int sig) {
   switch (sig) {
     case SIGKILL:
     case SIGSTOP:
@@ -242,28 +195,25 @@ void wait_for_key() {
   key_mode.c_cc[VTIME] = 0;
 
   // The handlers are set and the mode changed with the signals held back, so
-  // that none finds them half done.
+  // that none finds them half done. A signal ignored from the start stays so,
+  // but SIGCONT, whose handler only sets the pause's mode again.
   sigset_t handled;
   sigemptyset(&handled);
   for (int sig = 1; sig < NSIG; ++sig)
     if (handler_for(sig) != nullptr) sigaddset(&handled, sig);
-  sigset_t mask;
-  pthread_sigmask(SIG_BLOCK, &handled, &mask);
-  for (int sig = 1; sig < NSIG; ++sig) {
-    const auto i = static_cast<std::size_t>(sig);
-    replaced[i] = false;
-    const Handler handler = handler_for(sig);
-    if (handler == nullptr || sigaction(sig, nullptr, &previous[i]) != 0) continue;
-    if (previous[i].sa_handler == SIG_IGN && handler != on_continue) continue;
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    replaced[i] = sigaction(sig, &action, nullptr) == 0;  // some are the C library's own
+  sigset_t none;
+  sigemptyset(&none);
+  bool raw = false;
+  {
+    const SignalsHeld held(handled);
+    for (int sig = 1; sig < NSIG; ++sig)
+      if (const SignalHandler handler = handler_for(sig))
+        handle_signal(sig, handler, none,
+                      handler == on_continue ? WhenIgnored::handled : WhenIgnored::stays);
+    pausing = 1;
+    // Keys typed before the prompt don't count.
+    raw = tcsetattr(STDIN_FILENO, TCSAFLUSH, &key_mode) == 0;
   }
-  pausing = 1;
-  // Keys typed before the prompt don't count.
-  const bool raw = tcsetattr(STDIN_FILENO, TCSAFLUSH, &key_mode) == 0;
-  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
 
   if (raw) {
     char key;
@@ -271,17 +221,15 @@ void wait_for_key() {
     }
   }
 
-  pthread_sigmask(SIG_BLOCK, &handled, nullptr);
+  // What came meanwhile is taken once the thread's mask is as it was before.
+  const SignalsHeld held(handled);
   if (raw && in_foreground(STDIN_FILENO)) {
     tcflush(STDIN_FILENO, TCIFLUSH);  // the rest of a key that sends several bytes
     tcsetattr(STDIN_FILENO, TCSANOW, &user_mode);
   }
   pausing = 0;
-  for (int sig = 1; sig < NSIG; ++sig) {
-    const auto i = static_cast<std::size_t>(sig);
-    if (replaced[i]) sigaction(sig, &previous[i], nullptr);
-  }
-  pthread_sigmask(SIG_SETMASK, &mask, nullptr);  // what came meanwhile, as it was before
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (handler_for(sig) != nullptr) restore_signal(sig);
 }
 
 }  // namespace sweep::host

@@ -4,8 +4,8 @@
 // that says how far a long run is, and the wait for one key at the end of a run.
 //
 // The wait assumes one thread: it changes the terminal's mode and the process's
-// signal actions, and its handlers, which make only async-signal-safe calls,
-// share state with it.
+// signal actions (through linux_signals.hpp, as the line does), and its
+// handlers, which make only async-signal-safe calls, share state with it.
 //
 // The progress line is written by one thread, the one that made it, while
 // worker threads run beside it. While a line is on screen, SIGINT, SIGQUIT,

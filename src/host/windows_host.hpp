@@ -4,28 +4,10 @@
 #include <vector>
 
 #include "host/host.hpp"
+#include "host/windows_console_line.hpp"
+#include "host/windows_streams.hpp"
 
 namespace sweep::host {
-
-// The progress line on a console, written by one thread; the console's control handler,
-// which runs on a thread of its own, erases it under the same lock.
-class ConsoleLine final : public ProgressLine {
- public:
-  explicit ConsoleLine(io::Output& err) : err_(err) {}
-  std::size_t width() override;
-  bool show(std::string_view text) override;
-  bool erase() override;
-  // What the control handler does: erases the line, and no more is shown.
-  void end();
-
- private:
-  bool erase_locked();
-
-  io::Output& err_;
-  std::size_t columns_ = 0;  // of the line on screen; 0: none
-  bool handled_ = false;     // the control handler is set
-  bool ended_ = false;
-};
 
 // The console of a Windows host: the C runtime's descriptors 0, 1 and 2.
 //   Locale: "Russian".
@@ -78,37 +60,6 @@ class WindowsHost final : public Host {
   bool pause(std::string_view prompt, io::Output& out) override;
 
  private:
-  // Standard input. A console is read through its wide-character interface and
-  // handed over as UTF-8, so that what was typed can be quoted whatever the
-  // console's code page; anything else through the runtime, in its text mode.
-  // A failed read is remembered with its Windows error code.
-  class FdInput final : public io::Input {
-   public:
-    std::ptrdiff_t read(std::span<char> into) override;
-    int failure() const override { return failure_; }
-
-   private:
-    std::ptrdiff_t read_console(void* console, std::span<char> into);
-
-    int failure_ = 0;
-    std::string pending_;     // read from the console, not handed over yet
-    std::size_t handed_ = 0;  // of pending_
-    bool ended_ = false;      // Ctrl+Z was typed
-    wchar_t high_ = 0;        // the first half of a surrogate pair whose second is still to come
-  };
-
-  // An output descriptor; a failed write is remembered with its Windows error code.
-  class FdOutput final : public io::Output {
-   public:
-    explicit FdOutput(int fd) : fd_(fd) {}
-    bool write(std::string_view bytes) override;
-    int failure() const override { return failure_; }
-
-   private:
-    int fd_;
-    int failure_ = 0;
-  };
-
   FdInput in_;
   FdOutput out_{1};
   FdOutput err_{2};

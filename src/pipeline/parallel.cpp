@@ -79,7 +79,7 @@ bool Parallel::start(const solver::Problem& p) {
     return false;
   }
   if (plan_.bound) {
-    cores_ = host::Cores::of_calling_thread();
+    cores_ = machine::Cores::of_calling_thread();
     first_core_ = cores_.index_of_current();
   }
   if (start_thread(threads_, [this] {

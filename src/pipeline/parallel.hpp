@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/cores.hpp"
 #include "io/writer.hpp"
+#include "machine/cores.hpp"
 #include "pipeline/pipeline.hpp"
 #include "pipeline/progress.hpp"
 #include "pipeline/ring.hpp"
@@ -95,7 +95,7 @@ class Parallel {
   int exponent_digits_;
   solver::Sweep sweep_{};
   double x1_ = 0, xn_ = 0;
-  host::Cores cores_;        // where the plan binds: the cores, from start() on
+  machine::Cores cores_;     // where the plan binds: the cores, from start() on
   unsigned first_core_ = 0;  // and the index of the chain's among them
 
   Lock lock_;

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "format/general6.hpp"
-#include "host/memory.hpp"
+#include "machine/memory.hpp"
 #include "pipeline/parallel.hpp"
 
 namespace sweep::pipeline {
@@ -123,13 +123,13 @@ std::optional<Pipeline> Pipeline::prepare(std::int32_t N, const Settings& settin
   p.checkpoints_.reset(new (std::nothrow) solver::Node[plan.segments]);
   p.segments_.reset(new (std::nothrow) double[plan.segment_slots * 2 * plan.segment]);
   if (!p.checkpoints_ || !p.segments_) return std::nullopt;
-  host::prefer_large_pages(p.segments_.get(),
-                           plan.segment_slots * 2 * plan.segment * sizeof(double));
+  machine::prefer_large_pages(p.segments_.get(),
+                              plan.segment_slots * 2 * plan.segment * sizeof(double));
   if (plan.workers > 0) {
     const std::size_t text_bytes = plan.segment_slots * plan.pieces * plan.piece_text;
     p.text_.reset(new (std::nothrow) char[text_bytes]);
     if (!p.text_) return std::nullopt;
-    host::prefer_large_pages(p.text_.get(), text_bytes);
+    machine::prefer_large_pages(p.text_.get(), text_bytes);
   }
   return p;
 }

@@ -5,10 +5,10 @@
 #include <memory>
 #include <optional>
 
-#include "console/listing.hpp"
 #include "io/stream.hpp"
 #include "io/writer.hpp"
 #include "pipeline/progress.hpp"
+#include "solver/listing.hpp"
 #include "solver/problem.hpp"
 #include "solver/sweep.hpp"
 
@@ -60,7 +60,7 @@ struct Plan {
   std::size_t piece_text = 0;     // bytes of a piece's formatted lines
   std::size_t together = 1;       // segments a worker recomputes at a time, side by side, at most
   bool all_together = false;      // and only that many (or all that are left)
-  bool bound = false;             // each thread is bound to a core of its own (host::Cores)
+  bool bound = false;             // each thread is bound to a core of its own (machine::Cores)
 
   static Plan for_steps(std::size_t N, const Settings& settings);
   std::uint64_t slot_bytes() const;  // one segment's CX and DX, and its text
@@ -120,7 +120,7 @@ bool Pipeline::run_alone(const solver::Problem& p, Out& out, Progress& progress)
   // The buffers as one of CX and one of DX, each of a segment or of two.
   const std::size_t B = plan_.segment, room = plan_.segment_slots * B;
   solver::solve(p, B, {checkpoints_.get(), plan_.segments}, {segments_.get(), room},
-                {segments_.get() + room, room}, console::Listing(out, p.x1, p.xn),
+                {segments_.get() + room, room}, solver::Listing(out, p.x1, p.xn),
                 [&](std::uint64_t done, std::uint64_t total) {
                   progress.at(done, total);
                   return out.ok();

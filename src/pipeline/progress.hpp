@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string_view>
 
 #include "host/host.hpp"
 
@@ -13,16 +14,27 @@ struct ProgressTiming {
   std::chrono::steady_clock::duration every = std::chrono::milliseconds(100);
 };
 
-// How far a long solve is, as one line on a terminal: "Вычислено: 37 %", or
-// "37 %" alone where the window is too narrow for that, or nothing where it is
+// What the progress line says around the percentage, in the bytes
+// host::ProgressLine::show takes: the words before it, which the line leaves out
+// where the window is too narrow for them, and the sign after it. The caller's:
+// the program's are texts of the console.
+struct ProgressWords {
+  std::string_view before;
+  std::string_view sign;
+};
+
+// How far a long solve is, as one line on a terminal: the words, the percentage
+// and its sign ("Вычислено: 37 %"), or the percentage and its sign alone
+// ("37 %") where the window is too narrow for that, or nothing where it is
 // too narrow for either. It appears only once the solve has taken `after`, is
 // rewritten at most once an `every`, and is erased by finish(), before anything
-// else is written there. Made with no line, it shows nothing.
+// else is written there. Made with no line, it shows nothing. The words, the
+// widest percentage and the sign fit in host::kLongestLine.
 class Progress {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit Progress(host::ProgressLine* line = nullptr, ProgressTiming timing = {});
+  Progress(host::ProgressLine* line, ProgressWords words, ProgressTiming timing = {});
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
   ~Progress() { finish(); }
@@ -41,6 +53,7 @@ class Progress {
   void show(std::uint64_t done, std::uint64_t total, Clock::time_point now);
 
   host::ProgressLine* line_;
+  ProgressWords words_;
   Clock::duration every_;
   Clock::time_point next_;
   int percent_ = -1;

@@ -4,15 +4,15 @@
 #include <chrono>
 #include <mutex>
 
-#include "host/sync.hpp"
+#include "machine/sync.hpp"
 
 namespace sweep::pipeline {
 
 // The lock the threads of a solve share and the condition they sleep on: the
-// one place that names them. The host's, which cannot fail once made (a
-// thread library that sets its mutexes up on first contention could).
-using Lock = host::Lock;
-using Condition = host::Condition;
+// one place that names them. The machine's, which cannot fail once made (a
+// thread library that sets its mutexes up on their first use could).
+using Lock = machine::Lock;
+using Condition = machine::Condition;
 
 // How a thread of a solve is woken when its state may let it go on. The state
 // itself is under a Lock the waker changes it under; wake_one or wake_all

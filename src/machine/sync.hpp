@@ -6,12 +6,12 @@
 #include <condition_variable>
 #endif
 
-namespace sweep::host {
+namespace sweep::machine {
 
 // A lock and the conditions threads wait on under it, that cannot fail once
 // made: making one allocates nothing, and no call asks the system for
 // anything it could refuse. A thread library that sets up its locks and
-// conditions on their first contended use (as MinGW's POSIX threads do) fails
+// conditions on their first use (as MinGW's POSIX threads do) fails
 // there when memory runs out, in whatever thread gets there first, by an
 // exception no thread can answer well; these never do.
 //   Linux: std::mutex and std::condition_variable, which glibc neither
@@ -86,4 +86,4 @@ class Condition {
 #endif
 };
 
-}  // namespace sweep::host
+}  // namespace sweep::machine

@@ -1,4 +1,4 @@
-#include "host/sync.hpp"
+#include "machine/sync.hpp"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
@@ -8,7 +8,7 @@
 
 #include <cassert>
 
-namespace sweep::host {
+namespace sweep::machine {
 
 namespace {
 
@@ -59,4 +59,4 @@ void Condition::notify_all() noexcept {
   WakeAllConditionVariable(condition(condition_));
 }
 
-}  // namespace sweep::host
+}  // namespace sweep::machine

@@ -1,10 +1,10 @@
-#include "host/sync.hpp"
+#include "machine/sync.hpp"
 
 #include <cassert>
 #include <condition_variable>
 #include <mutex>
 
-namespace sweep::host {
+namespace sweep::machine {
 
 // Any thread that does not hold it. glibc's lock of a default mutex allocates
 // nothing and gives none of the errors std::mutex::lock would throw for.
@@ -38,4 +38,4 @@ void Condition::notify_all() noexcept {
   condition_.notify_all();
 }
 
-}  // namespace sweep::host
+}  // namespace sweep::machine

@@ -1,8 +1,8 @@
 #include <sched.h>
 
-#include "host/cores.hpp"
+#include "machine/cores.hpp"
 
-namespace sweep::host {
+namespace sweep::machine {
 
 // cpu_set_t holds CPU_SETSIZE cores, 1024 in glibc: as many as a set.
 static_assert(CPU_SETSIZE >= Cores::kMost);
@@ -30,4 +30,4 @@ int Cores::current_number() noexcept {
   return sched_getcpu();
 }
 
-}  // namespace sweep::host
+}  // namespace sweep::machine

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-namespace sweep::host {
+namespace sweep::machine {
 
 // A set of the processor cores a thread may run on, as a value, and the binding
 // of the calling thread to one of them. A solve on threads takes the set of the
@@ -60,7 +60,7 @@ class Cores {
   bool has(unsigned number) const noexcept {
     return number < kMost && ((words_[number / 64] >> (number % 64)) & 1) != 0;
   }
-  // The host's part. Binds the calling thread to the cores of mask, none of
+  // The system's part, in a file a system. Binds the calling thread to the cores of mask, none of
   // them above kMost - 1.
   static bool bind_to(const Cores& mask) noexcept;
   // The number of the core the calling thread runs on now, or -1.
@@ -69,4 +69,4 @@ class Cores {
   std::array<std::uint64_t, kMost / 64> words_{};
 };
 
-}  // namespace sweep::host
+}  // namespace sweep::machine

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace sweep::host {
+namespace sweep::machine {
 
 // Asks the system to back [first, first + bytes), a buffer of some mebibytes
 // that is to be written soon, with large pages where it can: a thread that
@@ -15,4 +15,4 @@ namespace sweep::host {
 //   Windows: nothing (large pages there need a privilege users do not hold).
 void prefer_large_pages(void* first, std::size_t bytes) noexcept;
 
-}  // namespace sweep::host
+}  // namespace sweep::machine

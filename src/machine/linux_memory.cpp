@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "host/memory.hpp"
+#include "machine/memory.hpp"
 
-namespace sweep::host {
+namespace sweep::machine {
 
 void prefer_large_pages(void* first, std::size_t bytes) noexcept {
   const long page = sysconf(_SC_PAGESIZE);
@@ -20,4 +20,4 @@ void prefer_large_pages(void* first, std::size_t bytes) noexcept {
   if (whole > 0) madvise(begin + head, whole, MADV_HUGEPAGE);
 }
 
-}  // namespace sweep::host
+}  // namespace sweep::machine

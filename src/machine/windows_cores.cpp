@@ -1,4 +1,4 @@
-#include "host/cores.hpp"
+#include "machine/cores.hpp"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
@@ -6,7 +6,7 @@
 #endif
 #include <windows.h>
 
-namespace sweep::host {
+namespace sweep::machine {
 
 // A mask holds a processor group's cores, at most 64 (32 for a 32-bit process):
 // the process runs in one group unless it asks for more.
@@ -31,4 +31,4 @@ int Cores::current_number() noexcept {
   return static_cast<int>(GetCurrentProcessorNumber());
 }
 
-}  // namespace sweep::host
+}  // namespace sweep::machine

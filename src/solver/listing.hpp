@@ -1,23 +1,17 @@
 #pragma once
 
-#include "console/text.hpp"
-#include "io/writer.hpp"
-
-namespace sweep::console {
-
-inline void write_header(io::Writer& out) {
-  out.put(text::kHeader);
-}
+namespace sweep::solver {
 
 // Whether a node value is listed: it lies strictly between the ends of the
-// segment. NaNs and infinities never do.
+// segment. NaNs and infinities never do. Every listing asks this: Listing
+// below, on one thread, and the formatted pieces of the threaded solve
+// (format::format_lines).
 inline bool listed(double y, double x1, double xn) {
   return y < xn && y > x1;
 }
 
-// Writes each offered node value that lies strictly between the ends of the
-// segment, one per line. NaNs and infinities never do. Sink takes put_line(double):
-// the program's is io::Writer.
+// Writes each offered node value that is listed, one per line. Sink takes
+// put_line(double): the program's is io::Writer.
 template <class Sink>
 class Listing {
  public:
@@ -32,4 +26,4 @@ class Listing {
   double x1_, xn_;
 };
 
-}  // namespace sweep::console
+}  // namespace sweep::solver

@@ -1,8 +1,8 @@
 #include <bit>
 
-#include "host/cores.hpp"
+#include "machine/cores.hpp"
 
-namespace sweep::host {
+namespace sweep::machine {
 
 unsigned Cores::count() const noexcept {
   unsigned n = 0;
@@ -46,4 +46,4 @@ bool Cores::bind_all() const noexcept {
   return count() > 0 && bind_to(*this);
 }
 
-}  // namespace sweep::host
+}  // namespace sweep::machine
