@@ -37,7 +37,8 @@ class Fd {
   int fd_ = -1;
 };
 
-// A started program; one that is still running when this goes away is killed.
+// A started program; one that is still running when this goes away is killed
+// (a job's leader, and the program with it).
 class Child {
  public:
   explicit Child(pid_t pid) : pid_(pid) {}
@@ -78,7 +79,9 @@ struct Conditions {
 // Starts the program with exactly the given environment (and, when it is built
 // with AddressSanitizer, the sanitizer's options) and standard streams, and no
 // core dump. Returns the pid to wait for; `program`, where given, gets the
-// program's own (the same but for a job, where the leader is waited for).
+// program's own (the same but for a job, where the leader is waited for). What
+// it starts is killed when the calling thread ends, and a job's program when its
+// leader does.
 pid_t start(std::vector<std::string> env, int in, int out, int err, Session session,
             Conditions conditions = {}, pid_t* program = nullptr);
 
