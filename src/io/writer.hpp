@@ -38,7 +38,7 @@ class Writer {
   // called once a listed value, and the call's frame cost a tenth of a value's
   // formatting.
   void put_line(double v) {
-    if (capacity_ - used_ < format::kMaxFormatted + 1) flush();
+    if (capacity_ - used_ < format::kMaxFormatted) flush();
     used_ = static_cast<std::size_t>(format::format_line(v, exponent_digits_, buffer_ + used_) -
                                      buffer_);
   }
