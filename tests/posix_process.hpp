@@ -57,6 +57,17 @@ class Child {
   std::optional<int> status_;
 };
 
+// A pseudo-terminal: the master side, where a test types and reads what the
+// terminal shows, and the slave, the program's side. Neither is inherited by a
+// program started; it gets the slave as the streams it is given.
+struct PseudoTerminal {
+  Fd master, slave;
+};
+
+// A new pseudo-terminal whose window is `columns` wide (0: a width not known)
+// and 24 rows high. Throws where the system has none to give.
+PseudoTerminal open_terminal(unsigned short columns = 0);
+
 // How the program is started on a terminal: on one it shares with the runner;
 // leading a new session whose controlling terminal is the first of in, err and
 // out that is a terminal, as in a login; or as a shell with job control runs
