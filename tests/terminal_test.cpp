@@ -400,29 +400,21 @@ Outcome run_on_terminal(std::vector<std::string> arguments, int out = kToTheTerm
   return result;
 }
 
-// Neither help nor a bad argument reads or waits for a key where one could be
-// typed; the argument is quoted in the terminal's UTF-8, as it was typed.
+// On a terminal a run reads what is typed and waits for a key at its end:
+// neither the help, nor the version, nor a bad argument does either. What each
+// argument asks for, and the bytes written, are the unit and the binary tests'.
 TEST(CommandLineOnATerminal, EndsWithoutReadingOrWaiting) {
   const struct {
-    std::vector<std::string> arguments;
+    const char* argument;
     const char* ended;
-    std::string_view shows;  // what the terminal shows, or a line of it for help
-  } cases[] = {
-      {{"--help"}, "exit 0", "Использование: progonka "},
-      {{"--version"}, "exit 0", "progonka " SWEEP_PROJECT_VERSION "\n"},
-      {{"--x"}, "exit 2", "progonka: неизвестный параметр «--x»; справка: progonka --help\n"},
-      {{"шесть\u200B"}, "exit 2", "progonka: лишний аргумент «шесть?»; справка: progonka --help\n"},
-  };
+  } cases[] = {{"--help", "exit 0"}, {"--version", "exit 0"}, {"--x", "exit 2"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.arguments[0]);
-    const Outcome r = run_on_terminal(c.arguments);
+    SCOPED_TRACE(c.argument);
+    const Outcome r = run_on_terminal({c.argument});
     EXPECT_EQ(r.ended, c.ended);
-    if (c.arguments[0] == "--help") {
-      EXPECT_TRUE(contains(r.out, c.shows)) << r.out;
-      EXPECT_FALSE(contains(r.out, kAskNodes)) << r.out;
-    } else {
-      EXPECT_EQ(r.out, c.shows);
-    }
+    EXPECT_FALSE(r.out.empty());
+    EXPECT_FALSE(contains(r.out, kAskNodes)) << r.out;
+    EXPECT_FALSE(contains(r.out, kPause)) << r.out;
   }
 }
 
