@@ -22,6 +22,7 @@
 # GUIDE is rendered from doc/ru/progonka.1 and doc/ru/windows.1 (cmake/guide.sh)
 # when not given. Exits 77 (skipped) when groff or a locale it needs is missing.
 set -uo pipefail
+source "$(dirname "$0")/../tests/test_session.sh"
 # Text in UTF-8 and ranges of letters by their code: the runs set their own locale.
 export LC_ALL=C.UTF-8
 program=$(realpath "$1") guide=${2:+$(realpath "$2")}
@@ -29,7 +30,7 @@ cd "$(dirname "$0")/.."
 source=doc/ru/windows.1 words=doc/check_guide.words
 pause='Для продолжения нажмите любую клавишу . . .'
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'end_test_session; rm -rf "$work"' EXIT
 
 windows=0
 [[ $program == *.exe ]] && windows=1

@@ -24,11 +24,12 @@
 #   doc/check_pages.sh PROGRAM
 # Exits 77 (skipped) when man or a Russian locale it needs is missing.
 set -uo pipefail
+source "$(dirname "$0")/../tests/test_session.sh"
 cd "$(dirname "$0")/.."
 program=$1
 english=doc/progonka.1 russian=doc/ru/progonka.1 windows=doc/ru/windows.1
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'end_test_session; rm -rf "$work"' EXIT
 
 for tool in man groff iconv timeout; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed (man-db, groff-base)"; exit 77; }

@@ -308,25 +308,11 @@ else
   ok "man progonka finds the page of the locale's language"
 fi
 
-# The command line: the help within 80 columns, the version, a bad option, and
-# the texts in UTF-8 under a UTF-8 locale.
+# The packaged program on bad input, and its texts in UTF-8 under a UTF-8 locale.
+# Its command line is the binary test's: the package holds that build's program,
+# stripped.
 if [[ -n ${program:-} ]]; then
-  echo "== the command line of the packaged program"
-  LC_ALL=ru_RU.UTF-8 "$program" --help </dev/null >"$work/help" 2>"$work/err"
-  status=$?
-  wide=$(iconv -f UTF-8 -t UTF-32LE "$work/help" 2>/dev/null | od -An -v -tu4 -w4 |
-    awk '$1 == 10 { if (n > 80) w++; n = 0; next } { n++ } END { print w + 0 }')
-  if ((status != 0)) || [[ -s $work/err || ! -s $work/help ]] || ((wide)); then
-    fail "--help: status $status, $wide lines over 80 columns, $(wc -c <"$work/err") bytes on standard error"
-  else
-    ok "--help: status 0, every line within 80 columns"
-  fi
-  [[ $("$program" --version </dev/null | head -1) == "progonka $version" ]] &&
-    ok "--version: progonka $version" || fail "--version does not begin with progonka $version"
-  "$program" --foo </dev/null >"$work/out" 2>/dev/null
-  status=$?
-  ((status == 2)) && [[ ! -s $work/out ]] && ok "--foo: status 2, nothing on standard output" ||
-    fail "--foo: status $status"
+  echo "== the packaged program's status and texts"
   echo 0 | "$program" >/dev/null 2>&1
   status=$?
   ((status == 1)) && ok "bad input: status 1" || fail "bad input (N = 0): status $status"

@@ -170,6 +170,9 @@ TEST(UnreadableInput, SaysWhy) {
 
 // The command line -------------------------------------------------------
 
+// What each argument asks for is the unit test's (command_line_test.cpp); here,
+// that the built program answers, with its statuses and bytes on this host.
+
 // Under a Windows-1251 locale a Linux pipe gets the texts' own bytes, as a
 // Windows pipe does: one byte a character.
 constexpr const char* kCp1251Locale = "ru_RU.CP1251";
@@ -185,29 +188,16 @@ std::string typed_argument(std::string_view utf8) {
 #endif
 }
 
-std::vector<std::string> lines_of(std::string_view text) {
-  const std::string line_break = as_written("\n");
-  std::vector<std::string> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find(line_break);
-    lines.emplace_back(text.substr(0, end));
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + line_break.size());
-  }
-  return lines;
-}
-
-// With input waiting, the usage text and nothing else: no prompt, no listing, no pause.
-TEST(CommandLine, HelpFitsEightyColumnsNamesTheValuesAndReadsNothing) {
-  if (!locale_available(kCp1251Locale))
-    GTEST_SKIP() << "locale " << kCp1251Locale << " is not installed";
-  std::vector<std::string> forms{"--help", "-h"};
+// With input waiting, the usage text and nothing else: no prompt, no listing, no
+// pause; every line ends as lines end on this host. On Windows "/?" asks for it too.
+TEST(CommandLine, HelpReadsNothingAndEndsWithStatusZero) {
+  std::vector<std::string> forms{"--help"};
 #ifdef _WIN32
   forms.emplace_back("/?");
 #endif
   for (const std::string& form : forms) {
     SCOPED_TRACE(form);
-    const Outcome r =
-        run_program({.input = kWorkedExample, .arguments = {form}, .locale = kCp1251Locale});
+    const Outcome r = run_program({.input = kWorkedExample, .arguments = {form}});
     EXPECT_EQ(r.ended, "exit 0");
     EXPECT_EQ(r.err, "");
     EXPECT_FALSE(contains(r.out, cp1251(kAskNodes))) << r.out;
@@ -215,52 +205,29 @@ TEST(CommandLine, HelpFitsEightyColumnsNamesTheValuesAndReadsNothing) {
     if (!pause_prompt().empty()) {
       EXPECT_FALSE(contains(r.out, pause_prompt())) << r.out;
     }
-    const std::vector<std::string> lines = lines_of(r.out);
-    EXPECT_GT(lines.size(), 11u);
-    for (const std::string& line : lines)
-      EXPECT_LE(line.size(), 80u) << line;
-    for (const char* name :
-         {" N ", " x1 ", " xn ", " a1 ", " a2 ", " k1 ", " c1 ", " k2 ", " c2 ", " k3 ", " c3 "})
-      EXPECT_TRUE(contains(r.out, name)) << name;
+    const std::string line_break = as_written("\n");
+    EXPECT_TRUE(r.out.ends_with(line_break)) << r.out;
+    std::size_t lines = 0;
+    for (std::size_t at = r.out.find('\n'); at != std::string::npos;
+         at = r.out.find('\n', at + 1)) {
+      ++lines;
+      EXPECT_EQ(r.out.compare(at + 1 - line_break.size(), line_break.size(), line_break), 0)
+          << "a bare line feed at byte " << at;
+    }
+    EXPECT_GT(lines, 11u) << r.out;
   }
 }
 
 TEST(CommandLine, VersionIsTheProjectsVersion) {
-  for (const char* form : {"--version", "-V"}) {
-    SCOPED_TRACE(form);
-    const Outcome r = run_program({.input = kWorkedExample, .arguments = {form}});
-    EXPECT_EQ(r.ended, "exit 0");
-    EXPECT_EQ(r.out, as_written("progonka " SWEEP_PROJECT_VERSION "\n"));
-    EXPECT_EQ(r.err, "");
-  }
-}
-
-// As this host's getopt_long reads them: a long option cut to a prefix that
-// names it alone, and short options in one group, of which the first decides.
-TEST(CommandLine, CutAndGroupedOptionsAnswerAsTheFullOnes) {
-  const struct {
-    const char* full;
-    std::vector<const char*> forms;
-  } cases[] = {
-      {"--help", {"--hel", "--h", "-hV"}},
-      {"--version", {"--vers", "-Vh"}},
-  };
-  for (const auto& c : cases) {
-    const Outcome full = run_program({.input = kWorkedExample, .arguments = {c.full}});
-    ASSERT_EQ(full.ended, "exit 0");
-    ASSERT_FALSE(full.out.empty());
-    for (const char* form : c.forms) {
-      SCOPED_TRACE(form);
-      const Outcome r = run_program({.input = kWorkedExample, .arguments = {form}});
-      EXPECT_EQ(r.ended, "exit 0");
-      EXPECT_EQ(r.out, full.out);
-      EXPECT_EQ(r.err, "");
-    }
-  }
+  const Outcome r = run_program({.input = kWorkedExample, .arguments = {"--version"}});
+  EXPECT_EQ(r.ended, "exit 0");
+  EXPECT_EQ(r.out, as_written("progonka " SWEEP_PROJECT_VERSION "\n"));
+  EXPECT_EQ(r.err, "");
 }
 
 // One line on standard error, status 2, nothing on standard output (so no
-// pause on Windows either).
+// pause on Windows either). An argument reaches the program whole, as the
+// host hands it over, spaces and tabs and letters in its own bytes included.
 TEST(CommandLine, ABadArgumentIsNamedWithAPointerToHelp) {
   if (!locale_available(kCp1251Locale))
     GTEST_SKIP() << "locale " << kCp1251Locale << " is not installed";
@@ -269,13 +236,8 @@ TEST(CommandLine, ABadArgumentIsNamedWithAPointerToHelp) {
     std::string_view message;
   } cases[] = {
       {{"--foo"}, "progonka: неизвестный параметр «--foo»; справка: progonka --help\n"},
-      {{"foo"}, "progonka: лишний аргумент «foo»; справка: progonka --help\n"},
-      {{"--", "--help"}, "progonka: лишний аргумент «--help»; справка: progonka --help\n"},
       {{"a b\tc"}, "progonka: лишний аргумент «a b?c»; справка: progonka --help\n"},
       {{typed_argument("шесть")}, "progonka: лишний аргумент «шесть»; справка: progonka --help\n"},
-#ifdef _WIN32
-      {{"/x"}, "progonka: неизвестный параметр «/x»; справка: progonka --help\n"},
-#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[0]);
@@ -285,15 +247,6 @@ TEST(CommandLine, ABadArgumentIsNamedWithAPointerToHelp) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, as_written(cp1251(c.message)));
   }
-}
-
-// "--" alone ends the options before none: the run is the one without it.
-TEST(CommandLine, EndOfOptionsAloneRunsAsNoArgumentDoes) {
-  const Outcome plain = run_program({.input = kWorkedExample});
-  const Outcome r = run_program({.input = kWorkedExample, .arguments = {"--"}});
-  EXPECT_EQ(r.ended, "exit 0");
-  EXPECT_EQ(r.out, plain.out);
-  EXPECT_EQ(r.err, plain.err);
 }
 
 // With no input either: a run that read would also say that none came.

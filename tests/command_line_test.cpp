@@ -141,11 +141,12 @@ TEST(CommandLineRun, BadArgumentsGetOneLineAndStatusTwo) {
        "progonka: неизвестный параметр «--foo»; справка: progonka --help\n"},
       {{"/x"}, true, "progonka: неизвестный параметр «/x»; справка: progonka --help\n"},
       {{"/?"}, false, "progonka: лишний аргумент «/?»; справка: progonka --help\n"},
-      // Quoted as typed input is: what would act on the terminal shows as "?",
-      // and a long argument is cut after 40 bytes.
+      // Quoted as typed input is: what would act on the terminal, or cannot be
+      // seen, shows as "?", and a long argument is cut after 40 characters.
       {{"--a\tb\x1B[2J\r"},
        false,
        "progonka: неизвестный параметр «--a?b?[2J?»; справка: progonka --help\n"},
+      {{"шесть\u200B"}, false, "progonka: лишний аргумент «шесть?»; справка: progonka --help\n"},
       {{long_argument.c_str()},
        false,
        "progonka: лишний аргумент «" + std::string(40, 'x') + "…»; справка: progonka --help\n"},

@@ -193,8 +193,26 @@ TEST(FormatLine, IsTheExactConversionWidenedOnEveryKindOfDouble) {
                                  ? narrow.substr(0, e + 2) + "0" + narrow.substr(e + 2)
                                  : narrow;
     for (const auto& [digits, text] : {std::pair{2, narrow}, std::pair{3, wide}}) {
-      char buffer[kMaxLine + kMaxFormatted];
+      char buffer[kMaxFormatted];
       ASSERT_EQ(std::string(buffer, format_line(v, digits, buffer)), text + "\n")
+          << kind << ": " << std::hexfloat << v << ", " << digits << " exponent digits";
+    }
+  });
+}
+
+// Neither writes past the room they are given, whatever they leave as scratch.
+TEST(FormatLine, WritesWithinItsRoom) {
+  constexpr std::size_t kPast = 16;
+  const std::string untouched(kPast, '#');
+  for_every_kind([&](double v, const char* kind) {
+    for (int digits : {0, 2, 3}) {
+      char buffer[kMaxFormatted + kPast];
+      std::memset(buffer, '#', sizeof buffer);
+      if (digits == 0)
+        format_general6(v, buffer);
+      else
+        format_line(v, digits, buffer);
+      ASSERT_EQ(std::string(buffer + kMaxFormatted, kPast), untouched)
           << kind << ": " << std::hexfloat << v << ", " << digits << " exponent digits";
     }
   });
@@ -220,7 +238,7 @@ TEST(FormatLine, IsTheNumberWidenedOnALineWithinTheLongest) {
   };
   std::size_t longest = 0;
   for (const auto& c : cases) {
-    char buffer[kMaxLine + kMaxFormatted];
+    char buffer[kMaxFormatted];
     const std::string line(buffer, format_line(c.value, c.digits, buffer));
     EXPECT_EQ(line, c.line) << c.line;
     EXPECT_LE(line.size(), kMaxLine) << c.line;
@@ -233,7 +251,7 @@ TEST(FormatLine, IsTheNumberWidenedOnALineWithinTheLongest) {
 // last value to the first: those the listing's rule lists.
 std::string lines_one_by_one(std::span<const double> values, double x1, double xn, int digits) {
   std::string text;
-  char buffer[kMaxLine + kMaxFormatted];
+  char buffer[kMaxFormatted];
   for (std::size_t i = values.size(); i-- > 0;)
     if (solver::listed(values[i], x1, xn))
       text.append(buffer, format_line(values[i], digits, buffer));

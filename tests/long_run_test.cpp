@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -139,16 +138,9 @@ class OnTerminal {
   };
 
   explicit OnTerminal(const Setup& setup) : columns(setup.columns) {
-    winsize size{};
-    size.ws_col = setup.columns;
-    size.ws_row = 24;
-    int master = -1, slave = -1;
-    if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0)
-      throw std::runtime_error("openpty failed");
-    master_ = Fd(master);
-    Fd slave_end(slave);
-    ::fcntl(master, F_SETFD, FD_CLOEXEC);
-    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+    PseudoTerminal terminal = open_terminal(setup.columns);
+    master_ = std::move(terminal.master);
+    const int slave = terminal.slave.get();
     if (setup.tostop) {
       termios mode{};
       ::tcgetattr(slave, &mode);

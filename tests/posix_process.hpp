@@ -37,7 +37,8 @@ class Fd {
   int fd_ = -1;
 };
 
-// A started program; one that is still running when this goes away is killed.
+// A started program; one that is still running when this goes away is killed
+// (a job's leader, and the program with it).
 class Child {
  public:
   explicit Child(pid_t pid) : pid_(pid) {}
@@ -55,6 +56,17 @@ class Child {
   pid_t pid_;
   std::optional<int> status_;
 };
+
+// A pseudo-terminal: the master side, where a test types and reads what the
+// terminal shows, and the slave, the program's side. Neither is inherited by a
+// program started; it gets the slave as the streams it is given.
+struct PseudoTerminal {
+  Fd master, slave;
+};
+
+// A new pseudo-terminal whose window is `columns` wide (0: a width not known)
+// and 24 rows high. Throws where the system has none to give.
+PseudoTerminal open_terminal(unsigned short columns = 0);
 
 // How the program is started on a terminal: on one it shares with the runner;
 // leading a new session whose controlling terminal is the first of in, err and
@@ -78,7 +90,9 @@ struct Conditions {
 // Starts the program with exactly the given environment (and, when it is built
 // with AddressSanitizer, the sanitizer's options) and standard streams, and no
 // core dump. Returns the pid to wait for; `program`, where given, gets the
-// program's own (the same but for a job, where the leader is waited for).
+// program's own (the same but for a job, where the leader is waited for). What
+// it starts is killed when the calling thread ends, and a job's program when its
+// leader does.
 pid_t start(std::vector<std::string> env, int in, int out, int err, Session session,
             Conditions conditions = {}, pid_t* program = nullptr);
 

@@ -2,7 +2,9 @@
 #include <iconv.h>
 #include <locale.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +28,19 @@ using namespace std::chrono_literals;
 void Fd::reset() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+PseudoTerminal open_terminal(unsigned short columns) {
+  winsize size{};
+  size.ws_col = columns;
+  size.ws_row = 24;
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0)
+    throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+  PseudoTerminal terminal{Fd(master), Fd(slave)};
+  ::fcntl(master, F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+  return terminal;
 }
 
 char process_state(pid_t pid) {
@@ -117,6 +132,14 @@ namespace {
   ::_exit(127);
 }
 
+// In a child just forked: it is killed when the thread that forked it ends, and
+// so ends with the test that started it however that ends (a failed assertion,
+// an exception, CTest's timeout killing the test). Tests start programs from
+// the thread that runs them. False when the parent has already gone.
+bool dies_with(pid_t parent) {
+  return ::prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && ::getppid() == parent;
+}
+
 // In the session leader of a job: waits for the program and ends as it did.
 [[noreturn]] void lead_job(pid_t program) {
   int status = 0;
@@ -161,16 +184,20 @@ pid_t start(std::vector<std::string> env, int in, int out, int err, Session sess
   const int terminal = ::isatty(in) ? in : ::isatty(err) ? err : out;
   int report[2] = {-1, -1};  // the job's leader tells the program's pid through it
   if (job_control && pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+  const pid_t runner = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     // Only async-signal-safe calls from here on.
+    if (!dies_with(runner)) ::_exit(126);
     if (session != Session::shared && (::setsid() < 0 || ::ioctl(terminal, TIOCSCTTY, 0) != 0))
       ::_exit(126);
     if (!job_control) become_program(argv.data(), envp.data(), in, out, err, conditions);
+    const pid_t leader = ::getpid();
     const pid_t job = ::fork();
     if (job < 0) ::_exit(126);
     if (job == 0) {
+      if (!dies_with(leader)) ::_exit(126);
       // A group of its own, put in the foreground as a shell does, which the
       // terminal allows only to a group that does not mind SIGTTOU; a
       // background job leaves the leader's group there.

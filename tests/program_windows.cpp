@@ -84,8 +84,23 @@ std::wstring wide(std::string_view utf8) {
   return w;
 }
 
-// Runs a command line (UTF-8) with its standard streams on pipes. Output that
-// cannot be written goes to a pipe whose reading end is already closed.
+// A job that ends its processes when its last handle is closed: by the runner
+// when the run is done, or by the system when the test process ends, however it
+// ends (killed by CTest's timeout, too). A process the program starts, such as
+// the command processor of its pause, is in the job as well.
+Handle job_ending_on_close() {
+  Handle job(CreateJobObjectW(nullptr, nullptr));
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!job.get() || !SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                                             sizeof limits))
+    throw std::runtime_error("cannot make a job for the program");
+  return job;
+}
+
+// Runs a command line (UTF-8) with its standard streams on pipes, in a job of
+// its own. Output that cannot be written goes to a pipe whose reading end is
+// already closed.
 Outcome run_command(std::string_view utf8_command_line, const Invocation& run) {
   std::wstring command_line = wide(utf8_command_line);
   Pipe in = make_pipe(true), out = make_pipe(false), err = make_pipe(false);
@@ -105,12 +120,18 @@ Outcome run_command(std::string_view utf8_command_line, const Invocation& run) {
   startup.hStdInput = run.input_fails ? write_only.get() : in.read.get();
   startup.hStdOutput = out.write.get();
   startup.hStdError = err.write.get();
+  const Handle job = job_ending_on_close();
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &process))
+  // Suspended until it is in the job, so that nothing it starts escapes it.
+  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
+                      nullptr, nullptr, &startup, &process))
     throw std::runtime_error("cannot start " + std::string(utf8_command_line));
-  const Handle child(process.hProcess);
-  CloseHandle(process.hThread);
+  const Handle child(process.hProcess), thread(process.hThread);
+  if (!AssignProcessToJobObject(job.get(), child.get())) {
+    TerminateProcess(child.get(), 1);
+    throw std::runtime_error("cannot put " + std::string(utf8_command_line) + " in a job");
+  }
+  ResumeThread(thread.get());
   in.read.reset();
   write_only.reset();
   out.write.reset();
@@ -130,7 +151,7 @@ Outcome run_command(std::string_view utf8_command_line, const Invocation& run) {
 
   const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(kRunLimit).count();
   if (WaitForSingleObject(child.get(), static_cast<DWORD>(limit)) != WAIT_OBJECT_0) {
-    TerminateProcess(child.get(), 1);
+    TerminateJobObject(job.get(), 1);
     WaitForSingleObject(child.get(), INFINITE);
     result.ended = "hung";
   }

@@ -7,13 +7,14 @@
 # The Linux build runs under a Windows-1251 locale, as the texts are compared too.
 #   same_large_run.sh LINUX_PROGRAM WINDOWS_PROGRAM
 set -euo pipefail
+source "$(dirname "$0")/test_session.sh"
 linux=$1 windows=$2
 if ! locale -a | grep -qix 'ru_RU\.cp1251'; then
   echo "locale ru_RU.CP1251 is not installed: the Linux build cannot write Windows-1251"
   exit 77  # skipped
 fi
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'end_test_session; rm -rf "$work"' EXIT
 
 input='20000000 -1e9 1e9 1 1 0 0.1 0 0 0 1'
 echo "$input" | LC_ALL=ru_RU.CP1251 "$linux" >"$work/linux.out"

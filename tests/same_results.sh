@@ -7,13 +7,14 @@
 # the Windows-1251 bytes the Windows build writes to a file or a pipe.
 #   same_results.sh LINUX_PROGRAM WINDOWS_PROGRAM CASES   (wine runs the second)
 set -uo pipefail
+source "$(dirname "$0")/test_session.sh"
 linux=$1 windows=$2 cases=$3
 if ! locale -a | grep -qix 'ru_RU\.cp1251'; then
   echo "locale ru_RU.CP1251 is not installed: the Linux build cannot write Windows-1251"
   exit 77  # skipped
 fi
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'end_test_session; rm -rf "$work"' EXIT
 
 pause=$(wine cmd /c pause </dev/null)
 

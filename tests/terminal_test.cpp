@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -181,12 +180,8 @@ class Terminal {
  protected:
   // Starts the program; a failure is a fatal one of the test.
   void start_program(Session session, Conditions conditions) {
-    int master = -1, slave = -1;
-    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0) << std::strerror(errno);
-    master_ = Fd(master);
-    slave_ = Fd(slave);
-    ::fcntl(master, F_SETFD, FD_CLOEXEC);
-    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+    terminal_ = open_terminal();
+    const int slave = terminal_.slave.get();
     ASSERT_EQ(::tcgetattr(slave, &before_), 0);
     ASSERT_TRUE((before_.c_lflag & ICANON) && (before_.c_lflag & ECHO));
     child_.emplace(
@@ -194,20 +189,21 @@ class Terminal {
   }
 
   void type(std::string_view keys) {
-    ASSERT_EQ(::write(master_.get(), keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    ASSERT_EQ(::write(terminal_.master.get(), keys.data(), keys.size()),
+              static_cast<ssize_t>(keys.size()));
   }
 
   // Reads what the terminal shows until `done` holds for all of it, or the time is up.
   template <class Done>
   bool read_until(Done done) {
-    return read_terminal_until(master_.get(), seen_, done, Clock::now() + kRunLimit);
+    return read_terminal_until(terminal_.master.get(), seen_, done, Clock::now() + kRunLimit);
   }
 
   std::optional<int> wait_for_end() { return child_->wait_until(Clock::now() + kRunLimit); }
 
   void expect_mode_restored() {
     termios after{};
-    ASSERT_EQ(::tcgetattr(slave_.get(), &after), 0);
+    ASSERT_EQ(::tcgetattr(terminal_.slave.get(), &after), 0);
     EXPECT_TRUE(after.c_lflag & ICANON);
     EXPECT_TRUE(after.c_lflag & ECHO);
     EXPECT_TRUE(same_mode(after, before_))
@@ -217,7 +213,7 @@ class Terminal {
   // Whether the terminal is in the pause's mode: one key, no echo.
   bool in_key_mode() {
     termios now{};
-    return ::tcgetattr(slave_.get(), &now) == 0 && (now.c_lflag & (ICANON | ECHO)) == 0;
+    return ::tcgetattr(terminal_.slave.get(), &now) == 0 && (now.c_lflag & (ICANON | ECHO)) == 0;
   }
 
   // Waits until the terminal is, or is not, in the pause's mode.
@@ -231,8 +227,8 @@ class Terminal {
     return true;
   }
 
-  pid_t program_ = -1;  // the program itself, for signals
-  Fd master_, slave_;   // the slave stays open here too, so its mode outlives the program
+  pid_t program_ = -1;       // the program itself, for signals
+  PseudoTerminal terminal_;  // the slave stays open here too, so its mode outlives the program
   termios before_{};
   std::string seen_;
   std::optional<Child> child_;
@@ -348,7 +344,7 @@ TEST_F(JobAtThePause, CtrlZGivesTheModeBackAndFgTakesItAgain) {
   expect_mode_restored();  // stopped, it leaves the shell the user's mode
 
   // The shell sets the mode it keeps for itself, then fg continues the job.
-  ASSERT_EQ(::tcsetattr(slave_.get(), TCSANOW, &before_), 0);
+  ASSERT_EQ(::tcsetattr(terminal_.slave.get(), TCSANOW, &before_), 0);
   ASSERT_EQ(::kill(program_, SIGCONT), 0);
   ASSERT_TRUE(wait_for_key_mode(true)) << "the pause did not take its mode again";
   ASSERT_FALSE(child_->poll()) << "the program ended";
@@ -373,11 +369,8 @@ constexpr int kToTheTerminal = -2;
 // when it waited (to read the first value, or for a key). Standard output goes
 // to the terminal too, or to the descriptor given (-1: it is closed).
 Outcome run_on_terminal(std::vector<std::string> arguments, int out = kToTheTerminal) {
-  int master = -1, slave = -1;
-  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {"no terminal", "", ""};
-  const Fd master_end(master), slave_end(slave);
-  ::fcntl(master, F_SETFD, FD_CLOEXEC);
-  ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+  const PseudoTerminal terminal = open_terminal();
+  const int master = terminal.master.get(), slave = terminal.slave.get();
   Conditions conditions;
   conditions.arguments = std::move(arguments);
   Child child(start(environment("C.UTF-8"), slave, out == kToTheTerminal ? slave : out, slave,
@@ -407,29 +400,21 @@ Outcome run_on_terminal(std::vector<std::string> arguments, int out = kToTheTerm
   return result;
 }
 
-// Neither help nor a bad argument reads or waits for a key where one could be
-// typed; the argument is quoted in the terminal's UTF-8, as it was typed.
+// On a terminal a run reads what is typed and waits for a key at its end:
+// neither the help, nor the version, nor a bad argument does either. What each
+// argument asks for, and the bytes written, are the unit and the binary tests'.
 TEST(CommandLineOnATerminal, EndsWithoutReadingOrWaiting) {
   const struct {
-    std::vector<std::string> arguments;
+    const char* argument;
     const char* ended;
-    std::string_view shows;  // what the terminal shows, or a line of it for help
-  } cases[] = {
-      {{"--help"}, "exit 0", "Использование: progonka "},
-      {{"--version"}, "exit 0", "progonka " SWEEP_PROJECT_VERSION "\n"},
-      {{"--x"}, "exit 2", "progonka: неизвестный параметр «--x»; справка: progonka --help\n"},
-      {{"шесть\u200B"}, "exit 2", "progonka: лишний аргумент «шесть?»; справка: progonka --help\n"},
-  };
+  } cases[] = {{"--help", "exit 0"}, {"--version", "exit 0"}, {"--x", "exit 2"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.arguments[0]);
-    const Outcome r = run_on_terminal(c.arguments);
+    SCOPED_TRACE(c.argument);
+    const Outcome r = run_on_terminal({c.argument});
     EXPECT_EQ(r.ended, c.ended);
-    if (c.arguments[0] == "--help") {
-      EXPECT_TRUE(contains(r.out, c.shows)) << r.out;
-      EXPECT_FALSE(contains(r.out, kAskNodes)) << r.out;
-    } else {
-      EXPECT_EQ(r.out, c.shows);
-    }
+    EXPECT_FALSE(r.out.empty());
+    EXPECT_FALSE(contains(r.out, kAskNodes)) << r.out;
+    EXPECT_FALSE(contains(r.out, kPause)) << r.out;
   }
 }
 
@@ -613,7 +598,7 @@ TEST_F(EnterSendsCarriageReturn, EndsTheLineDroppedAfterATypo) {
   mode.c_lflag &= ~static_cast<tcflag_t>(ICANON);
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
-  ASSERT_EQ(::tcsetattr(slave_.get(), TCSANOW, &mode), 0);
+  ASSERT_EQ(::tcsetattr(terminal_.slave.get(), TCSANOW, &mode), 0);
   ASSERT_TRUE(read_until([](std::string_view s) { return contains(s, kAskNodes); })) << seen_;
   type("6 x 9 y\r");
   ASSERT_TRUE(read_until([](std::string_view s) { return contains(s, again(1)); }))

@@ -5,10 +5,14 @@
 # Windows-1251 bytes themselves would not.
 #   windows_console.sh WINDOWS_PROGRAM   (wine runs it; needs script(1))
 set -uo pipefail
+source "$(dirname "$0")/test_session.sh"
 program=$1
 work=$(mktemp -d)
 session=
-trap 'exec 3>&- 2>/dev/null; [[ -n $session ]] && kill "$session" 2>/dev/null; rm -rf "$work"' EXIT
+# A program on script's terminal is in that terminal's session, not this one's:
+# it ends with the terminal's hang-up when script, killed with the rest of this
+# session, closes it.
+trap 'exec 3>&- 2>/dev/null; end_test_session; rm -rf "$work"' EXIT
 export LC_ALL=C.UTF-8
 
 # Starts a console session running the command line, its screen in $work/screen

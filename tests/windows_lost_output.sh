@@ -4,9 +4,10 @@
 # system's reason after it (wine gives its texts in English).
 #   windows_lost_output.sh WINDOWS_PROGRAM
 set -uo pipefail
+source "$(dirname "$0")/test_session.sh"
 program=$1
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'end_test_session; rm -rf "$work"' EXIT
 
 message=$(printf 'progonka: ошибка записи в стандартный вывод: ' | iconv -f UTF-8 -t CP1251)
 failures=0

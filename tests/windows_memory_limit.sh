@@ -27,9 +27,10 @@
 # starting: its prompt, when it shows, is not compared.
 #   windows_memory_limit.sh WINDOWS_PROGRAM   (wine runs it; needs prlimit)
 set -uo pipefail
+source "$(dirname "$0")/test_session.sh"
 program=$1
 work=$(mktemp -d)
-trap 'exec 4>&- 2>/dev/null; rm -rf "$work"' EXIT
+trap 'exec 4>&- 2>/dev/null; end_test_session; rm -rf "$work"' EXIT
 # glibc loads libgcc_s when a thread of wine's ends, which the limit may stop;
 # loaded from the start (each process finds its own), it stops fewer runs.
 export LD_PRELOAD=libgcc_s.so.1

@@ -6,7 +6,8 @@
 # PURPOSE, any of (default: program):
 #   program   build and run the program
 #   tests     the default build's tests (man and groff render the pages; libc-l10n
-#             holds the C library's Russian texts of the system's errors)
+#             holds the C library's Russian texts of the system's errors; a test
+#             script finds what it started with procps's ps and pgrep)
 #   bench     the benchmarks (Google Benchmark, LAPACK; python3 for bench/compare.py)
 #   windows   the Windows build and its tests under 32-bit wine
 #   packages  the Debian package and the checks of both packages
@@ -16,9 +17,9 @@ set -euo pipefail
 
 declare -A needs=(
   [program]="cmake ninja-build g++"
-  [tests]="cmake ninja-build g++ libgtest-dev locales libc-l10n groff-base man-db"
+  [tests]="cmake ninja-build g++ libgtest-dev locales libc-l10n groff-base man-db procps"
   [bench]="libbenchmark-dev liblapack-dev python3"
-  [windows]="g++-mingw-w64-i686 wine wine32:i386 googletest"
+  [windows]="g++-mingw-w64-i686 wine wine32:i386 googletest procps"
   [packages]="dpkg-dev lintian man-db unzip groff-base"
   [analysis]="clang libclang-rt-14-dev clang-tidy clang-format python3"
 )

@@ -9,7 +9,7 @@ namespace sweep::io {
 
 Writer::Writer(Output& sink, Buffer capacity, int exponent_digits)
     : sink_(sink), exponent_digits_(exponent_digits) {
-  static_assert(sizeof own_ >= format::kMaxFormatted + 1);
+  static_assert(sizeof own_ >= format::kMaxFormatted);
   if (capacity > Buffer::line)
     held_.reset(new (std::nothrow) char[static_cast<std::size_t>(capacity)]);
   buffer_ = held_ ? held_.get() : own_.data();

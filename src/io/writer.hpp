@@ -34,11 +34,10 @@ class Writer {
   // put before and after it in the same call. One at a time: a second one
   // first hands over what holds the first.
   void put_system(std::string_view text);
-  // v on a line of its own, as format::format_line writes it. Inline: it is
-  // called once a listed value, and the call's frame cost a tenth of a value's
-  // formatting.
+  // v on a line of its own, as format::format_line writes it. Inline: called
+  // once a listed value, it would otherwise pay for a call's frame each time.
   void put_line(double v) {
-    if (capacity_ - used_ < format::kMaxFormatted + 1) flush();
+    if (capacity_ - used_ < format::kMaxFormatted) flush();
     used_ = static_cast<std::size_t>(format::format_line(v, exponent_digits_, buffer_ + used_) -
                                      buffer_);
   }
