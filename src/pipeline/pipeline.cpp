@@ -97,7 +97,8 @@ Plan Plan::for_steps(std::size_t N, const Settings& settings) {
 }
 
 std::uint64_t Plan::slot_bytes() const {
-  return 2 * std::uint64_t{segment} * sizeof(double) + std::uint64_t{pieces} * piece_text;
+  return std::uint64_t{solver::SegmentSlots::doubles(segment, 1)} * sizeof(double) +
+         std::uint64_t{pieces} * piece_text;
 }
 
 std::uint64_t Plan::bytes() const {
@@ -121,10 +122,10 @@ std::optional<Pipeline> Pipeline::prepare(std::int32_t N, const Settings& settin
   p.plan_ = Plan::for_steps(static_cast<std::size_t>(N), settings);
   const Plan& plan = p.plan_;
   p.checkpoints_.reset(new (std::nothrow) solver::Node[plan.segments]);
-  p.segments_.reset(new (std::nothrow) double[plan.segment_slots * 2 * plan.segment]);
+  const std::size_t doubles = solver::SegmentSlots::doubles(plan.segment, plan.segment_slots);
+  p.segments_.reset(new (std::nothrow) double[doubles]);
   if (!p.checkpoints_ || !p.segments_) return std::nullopt;
-  host::prefer_large_pages(p.segments_.get(),
-                           plan.segment_slots * 2 * plan.segment * sizeof(double));
+  host::prefer_large_pages(p.segments_.get(), doubles * sizeof(double));
   if (plan.workers > 0) {
     const std::size_t text_bytes = plan.segment_slots * plan.pieces * plan.piece_text;
     p.text_.reset(new (std::nothrow) char[text_bytes]);
@@ -137,8 +138,7 @@ std::optional<Pipeline> Pipeline::prepare(std::int32_t N, const Settings& settin
 bool Pipeline::run(const solver::Problem& p, io::Writer& out, Progress& progress) {
   if (plan_.workers > 0 && out.exponent_digits() <= format::kMaxLineExponentDigits) {
     if (!out.flush()) return false;  // what out holds goes before the first value
-    Parallel parallel(plan_, {checkpoints_.get(), plan_.segments}, segments_.get(), text_.get(),
-                      out);
+    Parallel parallel(plan_, {checkpoints_.get(), plan_.segments}, slots(), text_.get(), out);
     if (parallel.start(p)) return parallel.run(progress);
   }
   return run_alone(p, out, progress);
