@@ -47,11 +47,6 @@ int out_of_memory(host::Host& host, io::Writer& err) {
   return 1;
 }
 
-bool list_by_pipeline(Pipeline& solve, const solver::Problem& p, io::Writer& out,
-                      pipeline::Progress& progress) {
-  return solve.run(p, out, progress);
-}
-
 // The locale, and the one line that says so when the texts cannot go out in its set.
 void set_locale(host::Host& host, io::Writer& err) {
   host.set_locale();
@@ -61,7 +56,7 @@ void set_locale(host::Host& host, io::Writer& err) {
   }
 }
 
-int run_flow(host::Host& host, const pipeline::Settings& settings, Lister list) {
+int run_flow(host::Host& host, const pipeline::Settings& settings) {
   io::Writer out(host.output(), io::Writer::Buffer::listing, host.exponent_digits());
   io::Writer err(host.errors(), io::Writer::Buffer::line);
   set_locale(host, err);
@@ -77,7 +72,7 @@ int run_flow(host::Host& host, const pipeline::Settings& settings, Lister list) 
     // A long run says how far it is on a terminal's error stream, and erases
     // that before anything else is written there.
     pipeline::Progress progress(host.progress_line(), settings.progress);
-    listed = list(*solve, p, out, progress);
+    listed = solve->run(p, out, progress);
     progress.finish();
   }
 
@@ -147,16 +142,12 @@ int run(host::Host& host, std::span<const char* const> args) {
 // message: the storage of the solve is allocated before the header, so no listing is
 // cut short by it, and a writer of one line needs no memory of its own.
 int run(host::Host& host, const pipeline::Settings& settings) {
-  return run(host, settings, list_by_pipeline);
-}
-
-int run(host::Host& host, const pipeline::Settings& settings, Lister list) {
   pipeline::Settings on_host = settings;
   on_host.cores = host.cores();
   on_host.max_threads = host.max_threads();
   on_host.storage = std::min(settings.storage, host.storage());
   try {
-    return run_flow(host, on_host, list);
+    return run_flow(host, on_host);
   } catch (const std::bad_alloc&) {
     io::Writer err(host.errors(), io::Writer::Buffer::line);
     return out_of_memory(host, err);

@@ -22,13 +22,4 @@ int run(host::Host& host, std::span<const char* const> args);
 // (the cores and the thread cap come from the host).
 int run(host::Host& host, const pipeline::Settings& settings);
 
-// What lists the values of a solve once the problem is read: by default the
-// pipeline's run. Returns false when some output could not be written.
-using Lister = bool (*)(pipeline::Pipeline& solve, const solver::Problem& p, io::Writer& out,
-                        pipeline::Progress& progress);
-
-// The same with the values listed by list, for a benchmark that lists them
-// another way.
-int run(host::Host& host, const pipeline::Settings& settings, Lister list);
-
 }  // namespace sweep

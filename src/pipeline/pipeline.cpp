@@ -4,6 +4,7 @@
 #include <new>
 #include <span>
 
+#include "console/listing.hpp"
 #include "format/general6.hpp"
 #include "host/memory.hpp"
 #include "pipeline/parallel.hpp"
@@ -141,7 +142,16 @@ bool Pipeline::run(const solver::Problem& p, io::Writer& out, Progress& progress
     Parallel parallel(plan_, {checkpoints_.get(), plan_.segments}, slots(), text_.get(), out);
     if (parallel.start(p)) return parallel.run(progress);
   }
-  return run_alone(p, out, progress);
+  return solve_alone(p, out, progress);
+}
+
+bool Pipeline::solve_alone(const solver::Problem& p, io::Writer& out, Progress& progress) {
+  solver::solve(p, plan_.segment, {checkpoints_.get(), plan_.segments}, slots(),
+                console::Listing(out, p.x1, p.xn), [&](std::uint64_t done, std::uint64_t total) {
+                  progress.at(done, total);
+                  return out.ok();
+                });
+  return out.ok();
 }
 
 }  // namespace sweep::pipeline

@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 
-#include "console/listing.hpp"
 #include "io/stream.hpp"
 #include "io/writer.hpp"
 #include "pipeline/progress.hpp"
@@ -99,15 +98,12 @@ class Pipeline {
   // some output could not be written; the solve then stops as soon as it can.
   bool run(const solver::Problem& p, io::Writer& out, Progress& progress);
 
-  // The same on the calling thread alone, each listed value given to
-  // out.put_line; the solve stops once out.ok() is false.
-  template <class Out>
-  bool run_alone(const solver::Problem& p, Out& out, Progress& progress);
-
   const Plan& plan() const { return plan_; }
 
  private:
   Pipeline() = default;
+  // The same on the calling thread alone; the solve stops once out.ok() is false.
+  bool solve_alone(const solver::Problem& p, io::Writer& out, Progress& progress);
   solver::SegmentSlots slots() const {
     return {segments_.get(), plan_.segment, plan_.segment_slots};
   }
@@ -117,16 +113,6 @@ class Pipeline {
   std::unique_ptr<double[]> segments_;  // laid out as solver::SegmentSlots: slots()
   std::unique_ptr<char[]> text_;        // segment_slots times pieces pieces of lines
 };
-
-template <class Out>
-bool Pipeline::run_alone(const solver::Problem& p, Out& out, Progress& progress) {
-  solver::solve(p, plan_.segment, {checkpoints_.get(), plan_.segments}, slots(),
-                console::Listing(out, p.x1, p.xn), [&](std::uint64_t done, std::uint64_t total) {
-                  progress.at(done, total);
-                  return out.ok();
-                });
-  return out.ok();
-}
 
 template <class Holds>
 std::optional<Pipeline> Pipeline::prepare_within(std::int32_t N, const Settings& settings,
