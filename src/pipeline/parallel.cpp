@@ -90,7 +90,7 @@ bool Parallel::start(const solver::Problem& p) {
   return false;
 }
 
-bool Parallel::run(Progress& progress) {
+bool Parallel::solve(Progress& progress) {
   bind(0);
   chain(progress);
   end(false);

@@ -38,7 +38,7 @@ namespace sweep::pipeline {
 // are woken after it (wake); the thread bodies below do the work outside it.
 // The checkpoints are the chain's while it writes them and only read after.
 // The writer's Output is the writer thread's alone from start() to the end of
-// run().
+// solve().
 class Parallel {
  public:
   // Threads are started by start(). The buffers and checkpoints are plan's, in
@@ -58,7 +58,7 @@ class Parallel {
 
   // Runs the solve on the calling thread and the started ones, and waits for
   // all of them. False when a write failed.
-  bool run(Progress& progress);
+  bool solve(Progress& progress);
 
  private:
   // Segment k's room for its CX and DX: those of its slot.

@@ -136,11 +136,11 @@ std::optional<Pipeline> Pipeline::prepare(std::int32_t N, const Settings& settin
   return p;
 }
 
-bool Pipeline::run(const solver::Problem& p, io::Writer& out, Progress& progress) {
+bool Pipeline::solve(const solver::Problem& p, io::Writer& out, Progress& progress) {
   if (plan_.workers > 0 && out.exponent_digits() <= format::kMaxLineExponentDigits) {
     if (!out.flush()) return false;  // what out holds goes before the first value
     Parallel parallel(plan_, {checkpoints_.get(), plan_.segments}, slots(), text_.get(), out);
-    if (parallel.start(p)) return parallel.run(progress);
+    if (parallel.start(p)) return parallel.solve(progress);
   }
   return solve_alone(p, out, progress);
 }

@@ -96,13 +96,13 @@ class Pipeline {
   // lines, formatted as out formats them, go straight to its Output from a
   // writer thread. progress is told how far the solve is. Returns false when
   // some output could not be written; the solve then stops as soon as it can.
-  bool run(const solver::Problem& p, io::Writer& out, Progress& progress);
+  bool solve(const solver::Problem& p, io::Writer& out, Progress& progress);
 
   const Plan& plan() const { return plan_; }
 
  private:
   Pipeline() = default;
-  // The same on the calling thread alone; the solve stops once out.ok() is false.
+  // The solve on the calling thread alone; it stops once out.ok() is false.
   bool solve_alone(const solver::Problem& p, io::Writer& out, Progress& progress);
   solver::SegmentSlots slots() const {
     return {segments_.get(), plan_.segment, plan_.segment_slots};
