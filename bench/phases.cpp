@@ -52,15 +52,19 @@ struct Storage {
   explicit Storage(std::int64_t N)
       : p(problem(N)),
         checkpoints(sweep::solver::segment_count(static_cast<std::size_t>(N), kSegment)),
-        cx(std::min(static_cast<std::size_t>(N), kSegment)),
-        dx(cx.size()) {}
+        buffer(sweep::solver::SegmentSlots::doubles(room(N), 1)),
+        slots{buffer.data(), room(N), 1} {}
+  static std::size_t room(std::int64_t N) {
+    return std::min(static_cast<std::size_t>(N), kSegment);
+  }
   template <class Offer>
   void solve(Offer&& offer) {
-    sweep::solver::solve(p, kSegment, checkpoints, cx, dx, offer);
+    sweep::solver::solve(p, kSegment, checkpoints, slots, offer);
   }
   Problem p;
   std::vector<Node> checkpoints;
-  std::vector<double> cx, dx;
+  std::vector<double> buffer;
+  sweep::solver::SegmentSlots slots;
 };
 
 void per_node(benchmark::State& state) {
@@ -122,11 +126,7 @@ void ForwardPass(benchmark::State& state) {
   const Sweep s = sweep::solver::begin(st.p);
   for (auto _ : state) {
     sweep::solver::forward_pass(
-        s, kSegment, st.checkpoints,
-        [&](std::size_t) {
-          return std::pair{std::span(st.cx), std::span(st.dx)};
-        },
-        [](std::size_t) {});
+        s, kSegment, st.checkpoints, [&](std::size_t) { return st.slots(0); }, [](std::size_t) {});
     benchmark::ClobberMemory();
   }
   per_node(state);

@@ -16,5 +16,5 @@ int main(int argc, char** argv) {
   if (argc > 2) settings.segment = std::strtoul(argv[2], nullptr, 10);
   if (argc > 3) settings.chunk = std::strtoul(argv[3], nullptr, 10);
   sweep::host::LinuxHost host;
-  return sweep::run(host, settings);
+  return sweep::run(host, {.solve = settings});
 }

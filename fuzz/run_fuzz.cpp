@@ -193,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   host.memory = kMemory;
   host.mapped = kMapped;
 
-  const int status = sweep::run(host, kOneThread);
+  const int status = sweep::run(host, {.solve = kOneThread});
 
   static const std::vector<std::string> kPrompts = [] {
     std::vector<std::string> first;  // first[k]: the first k prompts
@@ -225,7 +225,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // On threads: the same bytes.
     sweep::testing::FakeHost on_threads(lines);
-    const int threaded_status = sweep::run(on_threads, threaded(input.substr(o.last_end)));
+    const int threaded_status =
+        sweep::run(on_threads, {.solve = threaded(input.substr(o.last_end))});
     check(threaded_status == status && on_threads.out() == out && on_threads.err() == err,
           "a run on threads gives what a run on one thread gives");
     return 0;

@@ -15,5 +15,6 @@ int main(int argc, char** argv) {
   NativeHost host;
   // A program may be started with no argv at all, not even its name.
   const char* const* args = argc > 0 ? argv + 1 : argv;
-  return sweep::run(host, std::span(args, argc > 0 ? static_cast<std::size_t>(argc - 1) : 0));
+  return sweep::run(
+      host, {.arguments = std::span(args, argc > 0 ? static_cast<std::size_t>(argc - 1) : 0)});
 }

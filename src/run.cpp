@@ -23,14 +23,14 @@ namespace {
 // for it is known to be there before anything else is asked.
 std::optional<InputError> read_problem(console::Dialogue& dialogue, host::Host& host,
                                        const pipeline::Settings& settings, solver::Problem& p,
-                                       std::optional<Pipeline>& solve) {
+                                       std::optional<Pipeline>& prepared) {
   if (auto e = dialogue.ask_count(p)) return e;
   // What a run on one thread needs is measured before the storage is tried: the
   // heap keeps what a try that failed took and gave back, for the next to use.
   const std::uint64_t needs = host.address_space_with(Pipeline::bytes_alone(p.N, settings));
-  solve = Pipeline::prepare_within(
+  prepared = Pipeline::prepare_within(
       p.N, settings, [&host](std::uint64_t bytes) { return host.memory_holds(bytes); });
-  if (!solve) {
+  if (!prepared) {
     return InputError{console::Value::N, console::InputFault::no_memory,
                       std::string(dialogue.last_typed()), needs};
   }
@@ -46,11 +46,6 @@ int out_of_memory(host::Host& host, io::Writer& err) {
   return 1;
 }
 
-bool list_by_pipeline(Pipeline& solve, const solver::Problem& p, io::Writer& out,
-                      pipeline::Progress& progress) {
-  return solve.run(p, out, progress);
-}
-
 // The locale, and the one line that says so when the texts cannot go out in its set.
 void set_locale(host::Host& host, io::Writer& err) {
   host.set_locale();
@@ -60,7 +55,9 @@ void set_locale(host::Host& host, io::Writer& err) {
   }
 }
 
-int run_flow(host::Host& host, const pipeline::Settings& settings, Lister list) {
+// One session at the console: the dialogue, the header, the solve with its
+// listing, the pause.
+int session(host::Host& host, const pipeline::Settings& settings) {
   io::Writer out(host.output(), io::Writer::Buffer::listing, host.exponent_digits());
   io::Writer err(host.errors(), io::Writer::Buffer::line);
   set_locale(host, err);
@@ -68,8 +65,8 @@ int run_flow(host::Host& host, const pipeline::Settings& settings, Lister list) 
   if (!dialogue.ready()) return out_of_memory(host, err);
 
   solver::Problem p;
-  std::optional<Pipeline> solve;
-  const std::optional<InputError> error = read_problem(dialogue, host, settings, p, solve);
+  std::optional<Pipeline> prepared;
+  const std::optional<InputError> error = read_problem(dialogue, host, settings, p, prepared);
   bool listed = true;
   if (!error) {
     out.put(console::text::kHeader);
@@ -78,7 +75,7 @@ int run_flow(host::Host& host, const pipeline::Settings& settings, Lister list) 
     pipeline::Progress progress(host.progress_line(),
                                 {console::text::kProgress, console::text::kPercent},
                                 settings.progress);
-    listed = list(*solve, p, out, progress);
+    listed = prepared->solve(p, out, progress);
     progress.finish();
   }
 
@@ -126,12 +123,8 @@ int answer(host::Host& host, std::span<const char* const> arguments,
 
 }  // namespace
 
-int run(host::Host& host) {
-  return run(host, pipeline::Settings{});
-}
-
-int run(host::Host& host, std::span<const char* const> args) {
-  const std::span<const char* const> arguments = host.arguments(args);
+int run(host::Host& host, const RunOptions& options) {
+  const std::span<const char* const> arguments = host.arguments(options.arguments);
   try {
     const console::CommandLine line = console::parse_command_line(arguments, host.slash_options());
     if (line.request != console::Request::run) return answer(host, arguments, line);
@@ -141,23 +134,15 @@ int run(host::Host& host, std::span<const char* const> args) {
     err.flush();
     return 1;
   }
-  return run(host);
-}
-
-// Whatever the run asks of the heap and cannot have ends it here, with its
-// message: the storage of the solve is allocated before the header, so no listing is
-// cut short by it, and a writer of one line needs no memory of its own.
-int run(host::Host& host, const pipeline::Settings& settings) {
-  return run(host, settings, list_by_pipeline);
-}
-
-int run(host::Host& host, const pipeline::Settings& settings, Lister list) {
-  pipeline::Settings on_host = settings;
+  pipeline::Settings on_host = options.solve;
   on_host.cores = host.cores();
   on_host.max_threads = host.max_threads();
-  on_host.storage = std::min(settings.storage, host.storage());
+  on_host.storage = std::min(options.solve.storage, host.storage());
+  // Whatever the run asks of the heap and cannot have ends it here, with its
+  // message: the storage of the solve is allocated before the header, so no listing is
+  // cut short by it, and a writer of one line needs no memory of its own.
   try {
-    return run_flow(host, on_host, list);
+    return session(host, on_host);
   } catch (const std::bad_alloc&) {
     io::Writer err(host.errors(), io::Writer::Buffer::line);
     return out_of_memory(host, err);

@@ -7,28 +7,24 @@
 
 namespace sweep {
 
-// One whole run over the host's console: the dialogue, the header, the sweep
-// with its listing, the pause. Returns the exit status: 0 when every value was
-// read and all output written, 1 after a message on the host's error stream.
-int run(host::Host& host);
+// What a run is asked to do. The program fills it from main's arguments;
+// tests, fuzz targets and benchmarks fill it directly.
+struct RunOptions {
+  // The arguments after the program's name (main's argv from argv[1]), read
+  // as the command line: with none, or "--" alone, the dialogue. A host that
+  // keeps a fuller form of the command line reads that instead (Host::arguments).
+  std::span<const char* const> arguments{};
+  // How the solve is laid out: the program takes the defaults. The cores and
+  // the thread cap come from the host, which may lower the storage too.
+  pipeline::Settings solve{};
+};
 
-// The program as started with the arguments after its name (main's argv from
-// argv[1]): with none, or "--" alone, the run above; --help or --version writes
-// its text and returns 0 (1 when that could not be written); any other argument
-// gets a message on the error stream and 2. Only the run reads input or pauses.
-int run(host::Host& host, std::span<const char* const> args);
-
-// The same with the solve laid out as settings say, for tests and benchmarks
-// (the cores and the thread cap come from the host).
-int run(host::Host& host, const pipeline::Settings& settings);
-
-// What lists the values of a solve once the problem is read: by default the
-// pipeline's run. Returns false when some output could not be written.
-using Lister = bool (*)(pipeline::Pipeline& solve, const solver::Problem& p, io::Writer& out,
-                        pipeline::Progress& progress);
-
-// The same with the values listed by list, for a benchmark that lists them
-// another way.
-int run(host::Host& host, const pipeline::Settings& settings, Lister list);
+// The program over the host's console. A run is the dialogue, the header, the
+// sweep with its listing and the pause, and returns 0 when every value was read
+// and all output written, 1 after a message on the host's error stream.
+// --help or --version writes its text and returns 0 (1 when that could not be
+// written); any other argument gets a message on the error stream and 2. Only
+// the run reads input or pauses.
+int run(host::Host& host, const RunOptions& options = {});
 
 }  // namespace sweep

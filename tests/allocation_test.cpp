@@ -237,7 +237,7 @@ Outcome run_failing(const std::string& input, Start start, std::uint64_t k) {
 
 Outcome run_failing(const std::string& input, const pipeline::Settings& settings, std::uint64_t k) {
   return run_failing(
-      input, [&settings](host::Host& h) { return run(h, settings); }, k);
+      input, [&settings](host::Host& h) { return run(h, {.solve = settings}); }, k);
 }
 
 pipeline::Settings threads(int workers) {
@@ -312,7 +312,7 @@ TEST(FailedAllocation, EndsTheRunWithTheMemoryMessageOrChangesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Failures f = fail_each_allocation(
-        c.input, [&c](host::Host& h) { return run(h, c.settings); }, 1,
+        c.input, [&c](host::Host& h) { return run(h, {.solve = c.settings}); }, 1,
         [](const Outcome& o, const Outcome& whole) {
           EXPECT_EQ(o.status, 1);
           // Nothing the run would not write, and never values without their end.
@@ -336,8 +336,8 @@ TEST(FailedAllocation, OnTheCommandLineEndsWithTheMemoryMessageOrChangesNothing)
   for (const std::vector<const char*>& args : lines) {
     SCOPED_TRACE(args[0]);
     const Failures f = fail_each_allocation(
-        "6 0 6 0 1 0 0 0 1 1 1\n",
-        [&args](host::Host& h) { return run(h, std::span<const char* const>(args)); }, 0,
+        "6 0 6 0 1 0 0 0 1 1 1\n", [&args](host::Host& h) { return run(h, {.arguments = args}); },
+        0,
         [](const Outcome& o, const Outcome&) {
           EXPECT_EQ(o.status, 1);
           EXPECT_EQ(o.out, "");

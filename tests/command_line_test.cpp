@@ -108,7 +108,7 @@ TEST(CommandLine, TheFirstArgumentThatDecidesDecides) {
 
 // A run started with args on a host whose input waits to be read.
 int run_with(FakeHost& host, std::vector<const char*> args) {
-  return run(host, std::span<const char* const>(args));
+  return run(host, {.arguments = args});
 }
 
 void expect_nothing_read_and_no_pause(const FakeHost& host) {

@@ -96,7 +96,7 @@ TEST(LinuxCores, BindEachThreadOfASolveToACoreOfItsOwn) {
   testing::FakeHost alone(input);
   pipeline::Settings one;
   one.workers = 0;
-  ASSERT_EQ(run(alone, one), 0);
+  ASSERT_EQ(run(alone, {.solve = one}), 0);
 
   testing::FakeHost host(input);
   host.core_count = static_cast<unsigned>(all.size());
@@ -115,7 +115,7 @@ TEST(LinuxCores, BindEachThreadOfASolveToACoreOfItsOwn) {
     }
     most_bound = std::max(most_bound, bound);
   };
-  ASSERT_EQ(run(host, settings), 0);
+  ASSERT_EQ(run(host, {.solve = settings}), 0);
   EXPECT_TRUE(host.out() == alone.out());  // megabytes: not shown when they differ
 
   pipeline::Settings on_host = settings;

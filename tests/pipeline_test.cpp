@@ -77,8 +77,8 @@ TEST(Threads, WriteWhatOneThreadWrites) {
     FakeHost alone(std::string(c.input) + "\n");
     FakeHost threaded(std::string(c.input) + "\n");
     alone.exponent_width = threaded.exponent_width = c.exponent_width;
-    EXPECT_EQ(run(alone, one_thread()), 0);
-    EXPECT_EQ(run(threaded, c.settings), 0);
+    EXPECT_EQ(run(alone, {.solve = one_thread()}), 0);
+    EXPECT_EQ(run(threaded, {.solve = c.settings}), 0);
     EXPECT_EQ(threaded.out(), alone.out());
     EXPECT_EQ(threaded.err(), "");
   }
@@ -180,11 +180,11 @@ TEST(Plan, TakesTheWorkersThatPay) {
 TEST(Threads, TakeTheirCountFromTheHost) {
   const std::string input = "300000 -1e9 1e9 1 1 0 0.1 0 0 0 1\n";
   FakeHost alone(input);
-  ASSERT_EQ(run(alone, one_thread()), 0);
+  ASSERT_EQ(run(alone, {.solve = one_thread()}), 0);
   for (const unsigned cores : {1u, 2u, 3u, 5u, 16u}) {
     FakeHost host(input);
     host.core_count = cores;
-    EXPECT_EQ(run(host, pipeline::Settings{}), 0) << cores;
+    EXPECT_EQ(run(host), 0) << cores;
     EXPECT_TRUE(host.out() == alone.out()) << cores;
   }
 }
@@ -204,12 +204,12 @@ TEST(Threads, FewerWhereTheirStorageCannotBeHad) {
   ASSERT_GT(threaded, std::uint64_t{6} << 20);
   ASSERT_LT(alone, std::uint64_t{1} << 20);
   FakeHost unlimited(input);
-  ASSERT_EQ(run(unlimited, six), 0);
+  ASSERT_EQ(run(unlimited, {.solve = six}), 0);
   for (const std::uint64_t memory : {threaded - 1, alone + (std::uint64_t{1} << 20), alone}) {
     SCOPED_TRACE(memory);
     FakeHost host(input);
     host.memory = memory;
-    EXPECT_EQ(run(host, six), 0);
+    EXPECT_EQ(run(host, {.solve = six}), 0);
     EXPECT_TRUE(host.out() == unlimited.out());  // 13 MB: not shown when they differ
     EXPECT_EQ(host.err(), "");
   }
@@ -217,7 +217,7 @@ TEST(Threads, FewerWhereTheirStorageCannotBeHad) {
   FakeHost host(input);
   host.memory = alone - 1;
   host.mapped = (std::uint64_t{7} << 20) - alone;
-  EXPECT_EQ(run(host, six), 1);
+  EXPECT_EQ(run(host, {.solve = six}), 1);
   EXPECT_EQ(host.err(), cp1251("progonka: число узлов: «1000000» — не хватает памяти для "
                                "контрольных точек обратного хода: запуску нужно 7 МиБ "
                                "адресного пространства\n"));
@@ -231,7 +231,7 @@ TEST(Threads, AFailedWriteStopsTheRun) {
     SCOPED_TRACE(from);
     FakeHost host("50000 -1e9 1e9 1 1 0 0.1 0 0 0 1\n");
     host.fail_output_from(from);
-    EXPECT_EQ(run(host, threads(3, 100, 50)), 1);
+    EXPECT_EQ(run(host, {.solve = threads(3, 100, 50)}), 1);
     EXPECT_EQ(host.err(), cp1251("progonka: ошибка записи в стандартный вывод\n"));
     EXPECT_EQ(host.out_writes(), from + 1);
   }
@@ -246,8 +246,8 @@ TEST(Progress, IsShownRewrittenAndErased) {
     FakeHost host("50000 -1e9 1e9 1 1 0 0.1 0 0 0 1\n");
     host.progress = true;
     FakeHost quiet("50000 -1e9 1e9 1 1 0 0.1 0 0 0 1\n");
-    EXPECT_EQ(run(host, settings), 0);
-    EXPECT_EQ(run(quiet, settings), 0);
+    EXPECT_EQ(run(host, {.solve = settings}), 0);
+    EXPECT_EQ(run(quiet, {.solve = settings}), 0);
     EXPECT_EQ(host.out(), quiet.out());
     EXPECT_EQ(quiet.err(), "");
 
@@ -307,7 +307,7 @@ TEST(Progress, FitsTheWindowAtEachRewrite) {
     FakeHost host("50000 -1e9 1e9 1 1 0 0.1 0 0 0 1\n");
     host.progress = true;
     host.line.widths = c.widths;
-    EXPECT_EQ(run(host, settings), 0);
+    EXPECT_EQ(run(host, {.solve = settings}), 0);
     const Shown shown = lines_shown(host.err());
     std::string forms;
     for (const std::string& line : shown.lines) {
@@ -337,7 +337,7 @@ TEST(Progress, StopsWhenTheTerminalTakesNothing) {
   FakeHost host("50000 -1e9 1e9 1 1 0 0.1 0 0 0 1\n");
   host.progress = true;
   host.line.fail_from = 2;
-  EXPECT_EQ(run(host, settings), 0);
+  EXPECT_EQ(run(host, {.solve = settings}), 0);
   EXPECT_EQ(host.line.shows, 3);
   EXPECT_EQ(host.line.erases, 0);
   EXPECT_EQ(lines_shown(host.err()).lines.size(), 2u);
@@ -349,7 +349,7 @@ TEST(Progress, IsErasedBeforeAMessage) {
   FakeHost host("50000 -1e9 1e9 1 1 0 0.1 0 0 0 1\n");
   host.progress = true;
   host.fail_output_from(10);
-  EXPECT_EQ(run(host, settings), 1);
+  EXPECT_EQ(run(host, {.solve = settings}), 1);
   EXPECT_TRUE(host.err().ends_with(cp1251("\rprogonka: ошибка записи в стандартный вывод\n")))
       << host.err();
 }
@@ -357,7 +357,7 @@ TEST(Progress, IsErasedBeforeAMessage) {
 TEST(Progress, IsNotShownBeforeItsTime) {
   FakeHost host("50000 -1e9 1e9 1 1 0 0.1 0 0 0 1\n");
   host.progress = true;
-  EXPECT_EQ(run(host, threads(2, 100, 50)), 0);  // well under a second
+  EXPECT_EQ(run(host, {.solve = threads(2, 100, 50)}), 0);  // well under a second
   EXPECT_EQ(host.err(), "");
 }
 

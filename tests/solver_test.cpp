@@ -132,8 +132,9 @@ std::string shown(const Values& v) {
 Values solve_bounded(const Problem& p, std::size_t B, std::size_t buffers = 1) {
   const auto N = static_cast<std::size_t>(p.N);
   std::vector<Node> checkpoints(segment_count(N, B));
-  Values cx(buffers * std::min(B, N)), dx(buffers * std::min(B, N)), offered;
-  solve(p, B, checkpoints, cx, dx, [&](double y) { offered.push_back(y); });
+  Values room(SegmentSlots::doubles(std::min(B, N), buffers)), offered;
+  solve(p, B, checkpoints, {room.data(), std::min(B, N), buffers},
+        [&](double y) { offered.push_back(y); });
   return offered;
 }
 

@@ -28,32 +28,24 @@ bool start_thread(std::vector<std::thread>& threads, F f) {
 
 }  // namespace
 
-Parallel::Parallel(const Plan& plan, std::span<solver::Node> checkpoints, double* segments,
-                   char* text, io::Writer& out)
+Parallel::Parallel(const Plan& plan, std::span<solver::Node> checkpoints,
+                   solver::SegmentSlots slots, char* text, io::Writer& out)
     : plan_(plan),
       checkpoints_(checkpoints),
-      segments_(segments),
+      slots_(slots),
       text_(text),
       sink_(out.output()),
       exponent_digits_(out.exponent_digits()) {
   assert(plan.workers > 0 && plan.segment_slots > 0 && plan.pieces > 0);
+  assert(slots.count == plan.segment_slots && slots.size == plan.segment);
 }
 
 Parallel::~Parallel() {
   end(true);
 }
 
-std::span<double> Parallel::cx(std::size_t slot, std::size_t size) const {
-  return {segments_ + slot * 2 * plan_.segment, size};
-}
-
-std::span<double> Parallel::dx(std::size_t slot, std::size_t size) const {
-  return {segments_ + slot * 2 * plan_.segment + plan_.segment, size};
-}
-
 std::pair<std::span<double>, std::span<double>> Parallel::buffers(std::size_t k) const {
-  const std::size_t slot = k % plan_.segment_slots;
-  return {cx(slot, plan_.segment), dx(slot, plan_.segment)};
+  return slots_(k % slots_.count);
 }
 
 char* Parallel::text(std::size_t slot, std::size_t piece) const {
@@ -98,7 +90,7 @@ bool Parallel::start(const solver::Problem& p) {
   return false;
 }
 
-bool Parallel::run(Progress& progress) {
+bool Parallel::solve(Progress& progress) {
   bind(0);
   chain(progress);
   end(false);
@@ -164,7 +156,8 @@ void Parallel::chain(Progress& progress) {
       k = ring_->take_for_chain();
     }
     const std::size_t slot = k % S, first = k * B, size = solver::segment_size(N, B, k);
-    next = solver::back_substitute_in_place(sweep_, first, cx(slot, size), dx(slot, size), next);
+    next = solver::back_substitute_in_place(sweep_, first, slots_.cx(slot).first(size),
+                                            slots_.dx(slot).first(size), next);
     {
       const std::lock_guard held(lock_);
       woken = ring_->list();
@@ -227,7 +220,7 @@ std::size_t Parallel::format(const Ring::Work& piece) const {
   const solver::Offered o = solver::offered_nodes(N, first, solver::segment_size(N, B, k));
   const std::size_t values = o.last - o.low;
   const std::size_t from = piece.index * C, to = std::min(values, from + C);
-  const std::span<const double> y = dx(slot, B).subspan(o.last - to - first, to - from);
+  const std::span<const double> y = slots_.dx(slot).subspan(o.last - to - first, to - from);
   char* const start = text(slot, piece.index);
   return static_cast<std::size_t>(format_piece(y, x1_, xn_, exponent_digits_, start) - start);
 }

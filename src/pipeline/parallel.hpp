@@ -38,14 +38,14 @@ namespace sweep::pipeline {
 // are woken after it (wake); the thread bodies below do the work outside it.
 // The checkpoints are the chain's while it writes them and only read after.
 // The writer's Output is the writer thread's alone from start() to the end of
-// run().
+// solve().
 class Parallel {
  public:
   // Threads are started by start(). The buffers and checkpoints are plan's, in
   // the pipeline that makes this; the lines go to out's Output, formatted as
   // out formats them.
-  Parallel(const Plan& plan, std::span<solver::Node> checkpoints, double* segments, char* text,
-           io::Writer& out);
+  Parallel(const Plan& plan, std::span<solver::Node> checkpoints, solver::SegmentSlots slots,
+           char* text, io::Writer& out);
   Parallel(const Parallel&) = delete;
   Parallel& operator=(const Parallel&) = delete;
   // Stops and joins every thread that is still running.
@@ -58,11 +58,9 @@ class Parallel {
 
   // Runs the solve on the calling thread and the started ones, and waits for
   // all of them. False when a write failed.
-  bool run(Progress& progress);
+  bool solve(Progress& progress);
 
  private:
-  std::span<double> cx(std::size_t slot, std::size_t size) const;
-  std::span<double> dx(std::size_t slot, std::size_t size) const;
   // Segment k's room for its CX and DX: those of its slot.
   std::pair<std::span<double>, std::span<double>> buffers(std::size_t k) const;
   char* text(std::size_t slot, std::size_t piece) const;
@@ -89,7 +87,7 @@ class Parallel {
 
   const Plan& plan_;
   std::span<solver::Node> checkpoints_;
-  double* segments_;
+  solver::SegmentSlots slots_;
   char* text_;
   io::Output& sink_;
   int exponent_digits_;

@@ -7,6 +7,7 @@
 #include "format/general6.hpp"
 #include "machine/memory.hpp"
 #include "pipeline/parallel.hpp"
+#include "solver/listing.hpp"
 
 namespace sweep::pipeline {
 
@@ -97,7 +98,8 @@ Plan Plan::for_steps(std::size_t N, const Settings& settings) {
 }
 
 std::uint64_t Plan::slot_bytes() const {
-  return 2 * std::uint64_t{segment} * sizeof(double) + std::uint64_t{pieces} * piece_text;
+  return std::uint64_t{solver::SegmentSlots::doubles(segment, 1)} * sizeof(double) +
+         std::uint64_t{pieces} * piece_text;
 }
 
 std::uint64_t Plan::bytes() const {
@@ -121,10 +123,10 @@ std::optional<Pipeline> Pipeline::prepare(std::int32_t N, const Settings& settin
   p.plan_ = Plan::for_steps(static_cast<std::size_t>(N), settings);
   const Plan& plan = p.plan_;
   p.checkpoints_.reset(new (std::nothrow) solver::Node[plan.segments]);
-  p.segments_.reset(new (std::nothrow) double[plan.segment_slots * 2 * plan.segment]);
+  const std::size_t doubles = solver::SegmentSlots::doubles(plan.segment, plan.segment_slots);
+  p.segments_.reset(new (std::nothrow) double[doubles]);
   if (!p.checkpoints_ || !p.segments_) return std::nullopt;
-  machine::prefer_large_pages(p.segments_.get(),
-                              plan.segment_slots * 2 * plan.segment * sizeof(double));
+  machine::prefer_large_pages(p.segments_.get(), doubles * sizeof(double));
   if (plan.workers > 0) {
     const std::size_t text_bytes = plan.segment_slots * plan.pieces * plan.piece_text;
     p.text_.reset(new (std::nothrow) char[text_bytes]);
@@ -134,14 +136,22 @@ std::optional<Pipeline> Pipeline::prepare(std::int32_t N, const Settings& settin
   return p;
 }
 
-bool Pipeline::run(const solver::Problem& p, io::Writer& out, Progress& progress) {
+bool Pipeline::solve(const solver::Problem& p, io::Writer& out, Progress& progress) {
   if (plan_.workers > 0 && out.exponent_digits() <= format::kMaxLineExponentDigits) {
     if (!out.flush()) return false;  // what out holds goes before the first value
-    Parallel parallel(plan_, {checkpoints_.get(), plan_.segments}, segments_.get(), text_.get(),
-                      out);
-    if (parallel.start(p)) return parallel.run(progress);
+    Parallel parallel(plan_, {checkpoints_.get(), plan_.segments}, slots(), text_.get(), out);
+    if (parallel.start(p)) return parallel.solve(progress);
   }
-  return run_alone(p, out, progress);
+  return solve_alone(p, out, progress);
+}
+
+bool Pipeline::solve_alone(const solver::Problem& p, io::Writer& out, Progress& progress) {
+  solver::solve(p, plan_.segment, {checkpoints_.get(), plan_.segments}, slots(),
+                solver::Listing(out, p.x1, p.xn), [&](std::uint64_t done, std::uint64_t total) {
+                  progress.at(done, total);
+                  return out.ok();
+                });
+  return out.ok();
 }
 
 }  // namespace sweep::pipeline

@@ -54,7 +54,7 @@ struct Plan {
   std::size_t segment = 0;        // nodes a segment, 1 .. N
   std::size_t segments = 0;       // segment_count(N, segment): checkpoints
   std::size_t workers = 0;        // 0: no thread at all
-  std::size_t segment_slots = 0;  // buffers of one segment's CX and DX (then its Y)
+  std::size_t segment_slots = 0;  // slots of one segment's CX and DX (then its Y)
   std::size_t chunk = 0;          // values a piece: formatted by one worker at a time
   std::size_t pieces = 0;         // pieces of a segment, at most
   std::size_t piece_text = 0;     // bytes of a piece's formatted lines
@@ -97,36 +97,23 @@ class Pipeline {
   // lines, formatted as out formats them, go straight to its Output from a
   // writer thread. progress is told how far the solve is. Returns false when
   // some output could not be written; the solve then stops as soon as it can.
-  bool run(const solver::Problem& p, io::Writer& out, Progress& progress);
-
-  // The same on the calling thread alone, each listed value given to
-  // out.put_line; the solve stops once out.ok() is false.
-  template <class Out>
-  bool run_alone(const solver::Problem& p, Out& out, Progress& progress);
+  bool solve(const solver::Problem& p, io::Writer& out, Progress& progress);
 
   const Plan& plan() const { return plan_; }
 
  private:
   Pipeline() = default;
+  // The solve on the calling thread alone; it stops once out.ok() is false.
+  bool solve_alone(const solver::Problem& p, io::Writer& out, Progress& progress);
+  solver::SegmentSlots slots() const {
+    return {segments_.get(), plan_.segment, plan_.segment_slots};
+  }
 
   Plan plan_;
   std::unique_ptr<solver::Node[]> checkpoints_;
-  std::unique_ptr<double[]> segments_;  // segment_slots buffers of CX then DX
+  std::unique_ptr<double[]> segments_;  // laid out as solver::SegmentSlots: slots()
   std::unique_ptr<char[]> text_;        // segment_slots times pieces pieces of lines
 };
-
-template <class Out>
-bool Pipeline::run_alone(const solver::Problem& p, Out& out, Progress& progress) {
-  // The buffers as one of CX and one of DX, each of a segment or of two.
-  const std::size_t B = plan_.segment, room = plan_.segment_slots * B;
-  solver::solve(p, B, {checkpoints_.get(), plan_.segments}, {segments_.get(), room},
-                {segments_.get() + room, room}, solver::Listing(out, p.x1, p.xn),
-                [&](std::uint64_t done, std::uint64_t total) {
-                  progress.at(done, total);
-                  return out.ok();
-                });
-  return out.ok();
-}
 
 template <class Holds>
 std::optional<Pipeline> Pipeline::prepare_within(std::int32_t N, const Settings& settings,

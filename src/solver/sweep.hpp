@@ -100,6 +100,27 @@ constexpr std::size_t segment_size(std::size_t N, std::size_t B, std::size_t k) 
   return N - first < B ? N - first : B;
 }
 
+// The buffers of segments' sweep coefficients, one block of `count` slots of
+// `size` nodes each: a slot holds a segment's CX in its first `size` doubles
+// and its DX in the `size` after them, so that what one segment needs lies
+// together. Every pass on every thread has its buffers in this layout.
+struct SegmentSlots {
+  double* data = nullptr;
+  std::size_t size = 0;   // nodes a slot has room for
+  std::size_t count = 0;  // slots
+
+  // Doubles that count slots of size nodes take.
+  static constexpr std::size_t doubles(std::size_t size, std::size_t count) {
+    return 2 * size * count;
+  }
+  std::span<double> cx(std::size_t slot) const { return {data + 2 * size * slot, size}; }
+  std::span<double> dx(std::size_t slot) const { return {data + 2 * size * slot + size, size}; }
+  // Both, as the buffer of forward_pass or recompute_segments gives them.
+  std::pair<std::span<double>, std::span<double>> operator()(std::size_t slot) const {
+    return {cx(slot), dx(slot)};
+  }
+};
+
 // One segment forward from its first node: on entry `first` holds node f's
 // values and cx, dx have room for the segment's nodes f .. f + cx.size() - 1.
 // On exit cx[t] = CX[f + t], dx[t] = DX[f + t]. Returns the last node's values.
@@ -219,36 +240,33 @@ constexpr bool segment_offers(std::size_t N, std::size_t B, std::size_t k) {
 
 // A whole solve on one thread: the forward pass, then from the right end each
 // segment recomputed from its checkpoint (but the last, which the forward pass
-// leaves in cx, dx) and substituted back over. On entry p.N >= 1, checkpoints
-// has room for segment_count(N, B) nodes and cx, dx for m min(B, N) entries,
-// m >= 1: then the segments are recomputed up to min(m, kSideBySide) at a
-// time, side by side, the highest into the first part. Offers Y[N-1] down to
-// Y[3] to offer(double), each as soon as it is computed. After each segment of
-// either pass, step(done, 2 N) says how many of the 2 N node steps of the two
-// passes are done; when it returns false the solve stops.
+// leaves in slot 0) and substituted back over. On entry p.N >= 1, checkpoints
+// has room for segment_count(N, B) nodes and slots has count >= 1 slots of
+// min(B, N) nodes or more: then the segments are recomputed up to min(count,
+// kSideBySide) at a time, side by side, the highest into slot 0. Offers Y[N-1]
+// down to Y[3] to offer(double), each as soon as it is computed. After each
+// segment of either pass, step(done, 2 N) says how many of the 2 N node steps
+// of the two passes are done; when it returns false the solve stops.
 template <class Offer, class Step>
-void solve(const Problem& p, std::size_t B, std::span<Node> checkpoints, std::span<double> cx,
-           std::span<double> dx, Offer&& offer, Step&& step) {
+void solve(const Problem& p, std::size_t B, std::span<Node> checkpoints, SegmentSlots slots,
+           Offer&& offer, Step&& step) {
   const Sweep s = begin(p);
-  const std::size_t K = segment_count(s.N, B), room = B < s.N ? B : s.N;
-  const std::size_t parts = std::min({cx.size() / room, dx.size() / room, kSideBySide});
-  assert(parts >= 1);
+  const std::size_t K = segment_count(s.N, B);
+  const std::size_t at_once = std::min(slots.count, kSideBySide);
+  assert(at_once >= 1 && slots.size >= std::min(B, s.N));
   const std::uint64_t total = 2 * std::uint64_t{s.N};
   bool going = true;
   forward_pass(
-      s, B, checkpoints,
-      [&](std::size_t) {
-        return std::pair{cx, dx};
-      },
+      s, B, checkpoints, [&](std::size_t) { return slots(0); },
       [&](std::size_t k) {
         if (going) going = step(std::uint64_t{k * B + segment_size(s.N, B, k)}, total);
       });
   double next = s.right;
-  // Segment k is in the buffers' part `part` (the forward pass left the last in the first).
-  const auto substitute = [&](std::size_t k, std::size_t part) {
+  // Segment k is in slot `slot` (the forward pass left the last in slot 0).
+  const auto substitute = [&](std::size_t k, std::size_t slot) {
     const std::size_t size = segment_size(s.N, B, k);
-    next = back_substitute_segment(s, k * B, cx.subspan(part * room, size),
-                                   dx.subspan(part * room, size), next, offer);
+    next = back_substitute_segment(s, k * B, slots.cx(slot).first(size), slots.dx(slot).first(size),
+                                   next, offer);
     going = step(total - k * B, total);
   };
   for (std::size_t k = K; going && k-- > 0;) {
@@ -257,23 +275,21 @@ void solve(const Problem& p, std::size_t B, std::span<Node> checkpoints, std::sp
       substitute(k, 0);
       continue;
     }
-    // Segments k, k - 1, ... that give values, as many as there are parts.
+    // Segments k, k - 1, ... that give values, as many as there are slots.
     std::size_t count = 1;
-    while (count < parts && count <= k && segment_offers(s.N, B, k - count))
+    while (count < at_once && count <= k && segment_offers(s.N, B, k - count))
       ++count;
-    recompute_segments(s, B, checkpoints, k, count, [&](std::size_t j) {
-      return std::pair{cx.subspan((k - j) * room), dx.subspan((k - j) * room)};
-    });
-    for (std::size_t part = 0; going && part < count; ++part)
-      substitute(k - part, part);
+    recompute_segments(s, B, checkpoints, k, count, [&](std::size_t j) { return slots(k - j); });
+    for (std::size_t slot = 0; going && slot < count; ++slot)
+      substitute(k - slot, slot);
     k -= count - 1;
   }
 }
 
 template <class Offer>
-void solve(const Problem& p, std::size_t B, std::span<Node> checkpoints, std::span<double> cx,
-           std::span<double> dx, Offer&& offer) {
-  solve(p, B, checkpoints, cx, dx, offer, [](std::uint64_t, std::uint64_t) { return true; });
+void solve(const Problem& p, std::size_t B, std::span<Node> checkpoints, SegmentSlots slots,
+           Offer&& offer) {
+  solve(p, B, checkpoints, slots, offer, [](std::uint64_t, std::uint64_t) { return true; });
 }
 
 }  // namespace sweep::solver
