@@ -2,10 +2,6 @@
 // line is on it. Run on a console (wine gives a program started on a terminal
 // one); elsewhere it fails, as there is no window to change.
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <gtest/gtest.h>

@@ -1,10 +1,6 @@
 // The Windows host's words for a failure: the system's text, or none where the
 // system has no text for its code.
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <gtest/gtest.h>

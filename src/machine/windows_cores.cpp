@@ -1,9 +1,5 @@
 #include "machine/cores.hpp"
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 namespace sweep::machine {
