@@ -21,7 +21,6 @@
 
 #include "format/general6.hpp"
 #include "io/writer.hpp"
-#include "pipeline/piece.hpp"
 #include "pipeline/pipeline.hpp"
 #include "reference_solver.hpp"
 #include "solver/listing.hpp"
@@ -286,7 +285,7 @@ void format_pieces(benchmark::State& state, const std::vector<double>& values) {
   for (auto _ : state) {
     for (std::size_t at = 0; at < values.size(); at += chunk) {
       const std::span piece(values.data() + at, std::min(chunk, values.size() - at));
-      benchmark::DoNotOptimize(sweep::pipeline::format_piece(piece, -kInf, kInf, 2, text.data()));
+      benchmark::DoNotOptimize(sweep::format::format_lines(piece, -kInf, kInf, 2, text.data()));
     }
     benchmark::ClobberMemory();
   }

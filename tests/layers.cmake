@@ -4,18 +4,12 @@
 # pipeline side by side, neither including the other, and only the pipeline
 # the machine; the run flow (run.cpp, main.cpp) at the top of src/ may include
 # any of them.
-#   cmake -DSOURCE_DIR=<src> -P layers.cmake
+#   cmake -DSOURCE_DIR=<src> -DBELOW=<build>/layers_below.cmake -P layers.cmake
+# BELOW is what src/CMakeLists.txt writes from the libraries' links: the layers
+# in `layers`, and what each layer's sources may include besides their own
+# layer in `below_<layer>`.
 cmake_minimum_required(VERSION 3.25)
-
-# What each layer's sources may include besides their own layer.
-set(below_solver "")
-set(below_format solver)
-set(below_io solver format)
-set(below_machine "")
-set(below_host solver format io machine)
-set(below_console solver format io host)
-set(below_pipeline solver format io machine host)
-set(layers solver format io machine host console pipeline)
+include(${BELOW})
 
 set(violations "")
 foreach(layer IN LISTS layers)

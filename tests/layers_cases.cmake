@@ -2,7 +2,8 @@
 # refuse (from a layer above, from one beside, from the top of src/) and of
 # includes it must let through, so that the check of src/ is known to fail
 # where it should.
-#   cmake -DLAYERS=<layers.cmake> -DWORK_DIR=<empty folder to use> -P layers_cases.cmake
+#   cmake -DLAYERS=<layers.cmake> -DBELOW=<build>/layers_below.cmake
+#         -DWORK_DIR=<empty folder to use> -P layers_cases.cmake
 cmake_minimum_required(VERSION 3.25)
 
 # source | header it includes | refused or allowed
@@ -22,7 +23,7 @@ set(cases
   "format/general6.cpp|solver/listing.hpp|allowed"
   "pipeline/signal.hpp|machine/sync.hpp|allowed"
   "host/linux_host.cpp|machine/cores.hpp|allowed"
-  "pipeline/parallel.cpp|piece.hpp|allowed"
+  "pipeline/parallel.cpp|ring.hpp|allowed"
 )
 
 set(failures "")
@@ -43,7 +44,7 @@ foreach(case IN LISTS cases)
       file(WRITE ${tree}/${folder}/${header} "")
     endif()
   endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${tree} -P ${LAYERS}
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${tree} -DBELOW=${BELOW} -P ${LAYERS}
                   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
   string(FIND "${err}" "${source} includes \"${header}\"" named)
   if(expected STREQUAL "refused" AND (result EQUAL 0 OR named EQUAL -1))

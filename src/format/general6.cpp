@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -330,6 +331,7 @@ char* format_line(double v, int exponent_digits, char* first) {
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the ends in their order, as everywhere
 char* format_lines(std::span<const double> values, double x1, double xn, int exponent_digits,
                    char* first) {
+  assert(exponent_digits <= kMaxLineExponentDigits);
   const double* const begin = values.data();
   const double* at = begin + values.size();
   const auto next_listed = [&](double& v) {

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <utility>
 
-#include "pipeline/piece.hpp"
+#include "format/general6.hpp"
 
 namespace sweep::pipeline {
 
@@ -222,7 +222,8 @@ std::size_t Parallel::format(const Ring::Work& piece) const {
   const std::size_t from = piece.index * C, to = std::min(values, from + C);
   const std::span<const double> y = slots_.dx(slot).subspan(o.last - to - first, to - from);
   char* const start = text(slot, piece.index);
-  return static_cast<std::size_t>(format_piece(y, x1_, xn_, exponent_digits_, start) - start);
+  return static_cast<std::size_t>(format::format_lines(y, x1_, xn_, exponent_digits_, start) -
+                                  start);
 }
 
 // The writer: the formatted pieces, in the order listed, as many at a time as
