@@ -8,6 +8,7 @@
 
 #include "cp1251.hpp"
 #include "fake_host.hpp"
+#include "machine/memory.hpp"
 
 namespace sweep {
 namespace {
@@ -411,7 +412,7 @@ TEST(Run, TheRefusalGivesTheHostsFigureOfAddressSpace) {
 
 // The largest N asks for a few MiB at most, on every host.
 TEST(Run, TheLargestNNeedsLittleMemory) {
-  EXPECT_LE(pipeline::Pipeline::bytes_for(2147483647), std::uint64_t{16} << 20);
+  EXPECT_LE(pipeline::Pipeline::bytes_for(2147483647), machine::kSolveStorage);
 }
 
 // A numeral is read whole, however long; the quote of one that is refused stays short.

@@ -72,7 +72,7 @@ class Host {
   virtual unsigned cores() = 0;
   virtual unsigned max_threads() = 0;
   // The bytes a solve's checkpoints and buffers may take at most, so that the
-  // process stays within 32 MiB with what this host itself takes.
+  // process stays within machine::kRunMemory with what this host itself takes.
   virtual std::uint64_t storage() = 0;
 
   // Whether standard input is a terminal (a console) someone types at: then a

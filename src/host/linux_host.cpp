@@ -15,6 +15,7 @@
 
 #include "host/linux_terminal.hpp"
 #include "machine/cores.hpp"
+#include "machine/memory.hpp"
 
 namespace sweep::host {
 
@@ -108,6 +109,10 @@ bool LinuxHost::use_texts_charset(const char* charset) {
 
 unsigned LinuxHost::cores() {
   return std::max(1U, machine::Cores::of_calling_thread().count());
+}
+
+std::uint64_t LinuxHost::storage() {
+  return machine::kSolveStorage;
 }
 
 ProgressLine* LinuxHost::progress_line() {

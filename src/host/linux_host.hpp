@@ -44,12 +44,12 @@ class LinuxHost final : public Host {
   bool memory_holds(std::uint64_t bytes) override;
   std::uint64_t address_space_with(std::uint64_t more) override;
   unsigned cores() override;
-  // Up to 16 workers and the writer a run at 10^7 steps still got faster on a
-  // 15-core machine (bench/compare.py --threads).
+  // Up to 16 workers and the writer: beyond, a worker adds nothing a run can
+  // use (README's table by worker count).
   unsigned max_threads() override { return 17; }
-  // With 16 MiB of buffers a run on 15 cores peaks at about 18 MiB; with
-  // 12 MiB it took 1.05 of its time (whole runs side by side, N = 10^7).
-  std::uint64_t storage() override { return std::uint64_t{16} << 20; }
+  // The whole budget: this host takes little beside it, and less would make
+  // the threaded solve slower (README's Performance section).
+  std::uint64_t storage() override;
   bool interactive_input() override;
   void input_began(bool utf8_marked) override;
   std::string typed_text(std::string_view typed) override { return typed_(typed); }

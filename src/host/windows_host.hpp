@@ -43,10 +43,11 @@ class WindowsHost final : public Host {
   std::uint64_t address_space_with(std::uint64_t) override { return 0; }
   unsigned cores() override;
   // Each thread costs most of a MiB of a 32-bit process's own: with eight
-  // workers and the writer a run at 2*10^7 steps under wine stays within 32 MiB.
+  // workers and the writer a run stays within machine::kRunMemory.
   unsigned max_threads() override { return 9; }
-  // Under wine the process itself takes about 14 MiB: a run at 2*10^7 steps
-  // with 16 MiB of buffers peaked at 34.5 MiB, with 12 MiB at 31.5.
+  // The process itself takes more here (about 14 MiB under wine), so its
+  // solves take less than the budget: a run then peaks within
+  // machine::kRunMemory (README's Performance section has the figures).
   std::uint64_t storage() override { return std::uint64_t{10} << 20; }
   bool interactive_input() override;
   // A console hands a line over once Enter has been pressed and echoed.

@@ -10,7 +10,7 @@ namespace sweep::machine {
 // calling thread before it starts any other, and binds each of its threads to a
 // core of its own in it: where the threads are no more than the cores, a thread
 // the system moves or puts beside another waits for it, and the others wait for
-// that one (whole runs on 5 to 15 cores took 0.85 to 0.94 of their time).
+// that one (README's Performance section has what binding saves).
 //   Linux: sched_getaffinity and sched_setaffinity of the calling thread; the
 //     current core from sched_getcpu.
 //   Windows: the process's affinity mask, SetThreadAffinityMask, and

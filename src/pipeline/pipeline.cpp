@@ -15,10 +15,9 @@ namespace {
 
 // From this many cores on, the chain, the writer and each worker are bound to a
 // core of their own, with one worker fewer than the cores beside the chain:
-// bound, no thread waits for a core another took (whole runs side by side with
-// the unbound took 0.94 of their time on 5 cores, 0.90 on 8, 0.85 on 15, and
-// under wine 0.89 on 8 and 15). On 4 cores the two were even, on 3 binding
-// took 1.04: there the worker more counts for more.
+// bound, no thread waits for a core another took. Below, the worker more that
+// leaving the threads unbound allows counts for more (both measured in
+// README's Performance section).
 constexpr unsigned kBindFrom = 5;
 
 }  // namespace
@@ -55,14 +54,13 @@ Plan Plan::for_steps(std::size_t N, const Settings& settings) {
   plan.segments = solver::segment_count(N, plan.segment);
   plan.workers = workers_for(N, settings);
   // On one thread, two buffers where two segments are recomputed, so that
-  // they are recomputed side by side. (Four took 0.955 of the time on one
-  // core, but twice the storage a run on one thread needs.)
+  // they are recomputed side by side. (Four save a little time, but need
+  // twice the storage a run on one thread needs.)
   plan.segment_slots = plan.segments >= 3 ? 2 : 1;
   if (plan.workers > 0) {
     // Few workers format a segment in one piece: every piece costs the
     // threads a hand-over and often a wake-up, and few workers would not
-    // format a segment's pieces side by side anyway (whole runs on 2 cores
-    // took 0.90 of the time of pieces of 4,096, on 4 cores 0.95). Many format
+    // format a segment's pieces side by side anyway. Many format
     // a segment's pieces side by side, so that the writer waits the less.
     const std::size_t chunk = settings.chunk > 0                     ? settings.chunk
                               : plan.workers <= kMostWorkersTogether ? plan.segment
@@ -75,17 +73,16 @@ Plan Plan::for_steps(std::size_t N, const Settings& settings) {
     // written: room for each worker to recompute two ahead of the chain while
     // as many are formatted and written behind it, as far as settings.storage
     // goes; two at least, one for the chain and one being recomputed. (With
-    // room for one ahead, whole runs with 3 workers on 4 cores took 5 % longer:
-    // the chain waited the longer for recomputed segments.)
+    // room for one ahead only, the chain waits the longer for recomputed
+    // segments.)
     const std::uint64_t checkpoints = std::uint64_t{plan.segments} * sizeof(solver::Node);
     const std::uint64_t room = settings.storage > checkpoints ? settings.storage - checkpoints : 0;
     // Where the workers are fewer than the chain could keep busy, each
     // recomputes up to four segments side by side, in little more time than
-    // one (whole runs on 5 cores with one at a time took 1.05 of their time;
-    // on 8 and 15, four at a time took 1.01 and 1.03). A lone worker waits
-    // until four are free: it has no time to spare for one at a time, and
-    // the buffers come free one after another (whole runs on 2 cores took
-    // 0.92 to 0.97 of their time; on 3 and 4 cores, 1.02 and 1.05).
+    // one; more workers recompute one at a time, which the chain keeps up
+    // with. A lone worker waits until four are free: it has no time to spare
+    // for one at a time, and the buffers come free one after another (on 3
+    // and 4 cores that wait costs more than it saves).
     plan.together = plan.workers <= kMostWorkersTogether ? solver::kSideBySide : 1;
     plan.all_together = plan.workers == 1;
     plan.bound = settings.cores >= kBindFrom && plan.workers + 2 <= settings.cores;

@@ -7,6 +7,7 @@
 
 #include "io/stream.hpp"
 #include "io/writer.hpp"
+#include "machine/memory.hpp"
 #include "pipeline/progress.hpp"
 #include "solver/listing.hpp"
 #include "solver/problem.hpp"
@@ -33,10 +34,10 @@ struct Settings {
   std::size_t chunk = 0;
   // What the checkpoints and the segment buffers take at most, with segments
   // of the default size or larger; run() lowers it to what the host allows
-  // (Host::storage), so that the process stays within 32 MiB. Where the
-  // checkpoints of a large N leave less room, fewer segment buffers go round
-  // the ring (two at least).
-  std::uint64_t storage = std::uint64_t{16} << 20;
+  // (Host::storage), so that the process stays within machine::kRunMemory.
+  // Where the checkpoints of a large N leave less room, fewer segment buffers
+  // go round the ring (two at least).
+  std::uint64_t storage = machine::kSolveStorage;
   // When a long run first shows how far it is, and how often it says it again.
   ProgressTiming progress;
   // The cores the process may use and the most threads it may start beside

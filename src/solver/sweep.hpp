@@ -145,7 +145,7 @@ inline constexpr std::size_t kSideBySide = 4;
 // segment i from first[i] into cx[i] and dx[i] (of one size, 1 or more; the
 // sizes of the segments may differ). The chains are independent, so they run in
 // the two lanes of SSE2's registers, two registers side by side, and four take
-// little more time than one (a quarter of it each, where two took half). Each
+// little more time than one (README has the figures). Each
 // value has the bits sweep_segment gives it: each lane runs next_node, the same
 // operations on the same operands, correctly rounded alike.
 void sweep_segments(const Sweep& s, std::span<const Node> first,

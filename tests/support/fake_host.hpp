@@ -12,6 +12,7 @@
 
 #include "format/windows1251.hpp"
 #include "host/host.hpp"
+#include "machine/memory.hpp"
 #include "recorder.hpp"
 
 namespace sweep::testing {
@@ -128,9 +129,9 @@ class FakeHost final : public host::Host {
   int began_calls = 0;       // how often the run told how the input began
   bool marked = false;       // what it told
   int exponent_width = 2;
-  unsigned core_count = 4;                                // the cores the process may run on
-  unsigned thread_cap = 17;                               // the most threads a run may start
-  std::uint64_t storage_bytes = std::uint64_t{16} << 20;  // what a solve's buffers may take
+  unsigned core_count = 4;                               // the cores the process may run on
+  unsigned thread_cap = 17;                              // the most threads a run may start
+  std::uint64_t storage_bytes = machine::kSolveStorage;  // what a solve's buffers may take
   int locale_calls = 0;
   int pauses = 0;
   std::string pause_prompt;  // what the run gave the pause to show
