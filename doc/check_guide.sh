@@ -36,16 +36,8 @@ windows=0
 [[ $program == *.exe ]] && windows=1
 needed=(ru_RU.CP1251)
 ((windows)) && needed=(ru_RU.UTF-8)
-for locale in "${needed[@]}"; do
-  locale -a | grep -qixF "$(sed 's/-//; s/UTF8/utf8/I' <<<"$locale")" ||
-    { echo "SKIPPED: no $locale locale (localedef, see README)"; exit 77; }
-done
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source doc/check_common.sh
+needs_locales "${needed[@]}"
 
 if [[ -z $guide ]]; then
   command -v groff >/dev/null || { echo "SKIPPED: groff is not installed (groff-base)"; exit 77; }

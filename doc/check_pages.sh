@@ -34,16 +34,8 @@ trap 'end_test_session; rm -rf "$work"' EXIT
 for tool in man groff iconv timeout; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed (man-db, groff-base)"; exit 77; }
 done
-for locale in ru_RU.UTF-8 ru_RU.CP1251; do
-  locale -a | grep -qixF "$(sed 's/-//; s/UTF8/utf8/I' <<<"$locale")" ||
-    { echo "SKIPPED: no $locale locale (localedef, see README)"; exit 77; }
-done
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source doc/check_common.sh
+needs_locales ru_RU.UTF-8 ru_RU.CP1251
 # report OUTPUT: the FAIL lines of an awk check count as failures.
 report() {
   printf '%s\n' "$1" | grep -v '^$'
