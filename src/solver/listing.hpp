@@ -10,6 +10,15 @@ inline bool listed(double y, double x1, double xn) {
   return y < xn && y > x1;
 }
 
+// Which computed values a listing takes: those strictly between x1 and xn,
+// or with all, every one.
+struct Selection {
+  double x1 = 0, xn = 0;
+  bool all = false;
+
+  bool operator()(double y) const { return all || listed(y, x1, xn); }
+};
+
 // Writes each offered node value that is listed, one per line. Sink takes
 // put_line(double): the program's is io::Writer.
 template <class Sink>
