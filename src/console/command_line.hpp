@@ -11,7 +11,18 @@ enum class Request : unsigned char {
   help,            // -h, --help (and /? where "/" begins an option)
   version,         // -V, --version
   unknown_option,  // an option the program does not know
-  extra_operand,   // an argument that is no option: the program takes none
+  extra_operand,   // a second operand: the program takes one at most
+  bad_value,       // an option's value is missing or not one it takes ("-d 0")
+};
+
+// What the options of a run ask for.
+struct RunChoices {
+  bool quiet = false;            // -q: standard output holds the listed lines alone
+  bool all = false;              // -a: every computed value is listed
+  bool table = false;            // -t: index, abscissa and value, in a table
+  int digits = 6;                // -d: 1 to 17, or format::kShortest ("exact")
+  const char* problem = nullptr; // the operand: the file the values are read from;
+                                 // nullptr or "-", standard input
 };
 
 struct CommandLine {
@@ -19,6 +30,7 @@ struct CommandLine {
   std::size_t at = 0;    // with unknown_option and extra_operand: the argument's index
   std::size_t from = 0;  // with unknown_option in a group of short options ("-xh": 1):
                          // where the unknown one's character begins; else 0
+  RunChoices choices;    // with run
 };
 
 // Reads the arguments after the program's name as GNU getopt_long does, in

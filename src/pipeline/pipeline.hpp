@@ -15,9 +15,20 @@
 
 namespace sweep::pipeline {
 
+// What a solve lists, and how each line is written. The default is the
+// listing's first form: the values strictly between x1 and xn, from Y[N-1]
+// down to Y[3], six significant digits.
+struct Listing {
+  bool all = false;    // every computed value, Y[N-1] .. Y[3]
+  bool table = false;  // lines of index, abscissa and value, from Y[3] up
+  int digits = 6;      // 1 to 17, or format::kShortest
+};
+
 // How a solve is laid out. The program takes the defaults; tests and benchmarks
 // choose small segments, thresholds and thread counts to reach every path.
 struct Settings {
+  // What is listed, and how.
+  Listing listing;
   // Nodes a segment: the forward pass keeps one checkpoint a segment, and the
   // back pass recomputes one segment at a time.
   std::size_t segment = std::size_t{1} << 14;
