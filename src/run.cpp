@@ -56,8 +56,9 @@ void set_locale(host::Host& host, io::Writer& err) {
 }
 
 // One session at the console: the dialogue, the header, the solve with its
-// listing, the pause.
-int session(host::Host& host, const pipeline::Settings& settings) {
+// listing, the pause, as the command line's choices have them.
+int session(host::Host& host, const pipeline::Settings& settings,
+            const console::RunChoices& choices) {
   io::Writer out(host.output(), io::Writer::Buffer::listing, host.exponent_digits());
   io::Writer err(host.errors(), io::Writer::Buffer::line);
   set_locale(host, err);
@@ -69,7 +70,8 @@ int session(host::Host& host, const pipeline::Settings& settings) {
   const std::optional<InputError> error = read_problem(dialogue, host, settings, p, prepared);
   bool listed = true;
   if (!error) {
-    out.put(console::text::kHeader);
+    if (!choices.quiet) out.put(console::text::kHeader);
+    if (choices.table) out.put(console::text::kTableColumns);
     // A long run says how far it is on a terminal's error stream, and erases
     // that before anything else is written there.
     pipeline::Progress progress(host.progress_line(),
@@ -125,9 +127,11 @@ int answer(host::Host& host, std::span<const char* const> arguments,
 
 int run(host::Host& host, const RunOptions& options) {
   const std::span<const char* const> arguments = host.arguments(options.arguments);
+  console::RunChoices choices;
   try {
     const console::CommandLine line = console::parse_command_line(arguments, host.slash_options());
     if (line.request != console::Request::run) return answer(host, arguments, line);
+    choices = line.choices;
   } catch (const std::bad_alloc&) {  // the arguments as getopt_long takes them, the quote of one
     io::Writer err(host.errors(), io::Writer::Buffer::line);
     console::write_out_of_memory(err);
@@ -138,11 +142,12 @@ int run(host::Host& host, const RunOptions& options) {
   on_host.cores = host.cores();
   on_host.max_threads = host.max_threads();
   on_host.storage = std::min(options.solve.storage, host.storage());
+  on_host.listing = {.all = choices.all, .table = choices.table, .digits = choices.digits};
   // Whatever the run asks of the heap and cannot have ends it here, with its
   // message: the storage of the solve is allocated before the header, so no listing is
   // cut short by it, and a writer of one line needs no memory of its own.
   try {
-    return session(host, on_host);
+    return session(host, on_host, choices);
   } catch (const std::bad_alloc&) {
     io::Writer err(host.errors(), io::Writer::Buffer::line);
     return out_of_memory(host, err);

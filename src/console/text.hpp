@@ -71,6 +71,8 @@ inline constexpr Cp1251Text kAskF{
     u8"f(x)\n"};
 
 inline constexpr Cp1251Text kHeader{u8"Значения y, удовлетворяющие условию: \n"};
+// A table's first line: the names of its columns, node index, abscissa, value.
+inline constexpr std::string_view kTableColumns = "i\tx\ty\n";
 
 // What the host's command processor writes for "pause" in a Russian setting.
 inline constexpr Cp1251Text kPause{u8"Для продолжения нажмите любую клавишу . . . "};
