@@ -7,7 +7,8 @@
 #   program   build and run the program
 #   tests     the default build's tests (man and groff render the pages; libc-l10n
 #             holds the C library's Russian texts of the system's errors; a test
-#             script finds what it started with procps's ps and pgrep)
+#             script finds what it started with procps's ps and pgrep; a table
+#             is read back by python3's csv module and by gnuplot-nox)
 #   bench     the benchmarks (Google Benchmark, LAPACK; python3 for bench/compare.py)
 #   windows   the Windows build and its tests under 32-bit wine
 #   packages  the Debian package and the checks of both packages
@@ -17,7 +18,7 @@ set -euo pipefail
 
 declare -A needs=(
   [program]="cmake ninja-build g++"
-  [tests]="cmake ninja-build g++ libgtest-dev locales libc-l10n groff-base man-db procps"
+  [tests]="cmake ninja-build g++ libgtest-dev locales libc-l10n groff-base man-db procps python3 gnuplot-nox"
   [bench]="libbenchmark-dev liblapack-dev python3"
   [windows]="g++-mingw-w64-i686 wine wine32:i386 googletest procps"
   [packages]="dpkg-dev lintian man-db unzip groff-base"
