@@ -8,6 +8,7 @@ the formatting and per-node figures from it.
     bench/compare.py --figures [--old PROGRAM]   # whole runs against the sequential floor
     bench/compare.py --threads                   # whole-run time against the worker count
     bench/compare.py --cores [--counts 1,2,4,8,15] [--large]  # against the floor, by core count
+    bench/compare.py --modes [--counts 1,4] [--large]  # each option's run against the default
 
 --figures times, side by side with the sequential floor (sweep_bench's
 SequentialFloor: the forward pass and the back chain alone, one thread): N = 10^7
@@ -23,6 +24,14 @@ N = --n with every value listed to a file, its bytes held against a run on one
 thread; with --large also N = 2147483647 (1,061,100,572 values) to /dev/null on 4
 cores. It prints the median of the pairs' ratios against the goals, and the
 load average before and after, since other work on the machine skews them.
+
+--modes pins the program to the first C cores for each count C and times the run
+of each option line (-q, -t -a, -d 17, --digits=exact) against the run with no
+option in alternating pairs: N = --n with every value listed to a file. It
+prints the median of the pairs' ratios against the goals and each run's peak
+resident set; -q's output must be the default's without its first six lines.
+With --large, each option line also at N = 2147483647 to /dev/null on all the
+cores allowed, for its peak resident set.
 
 Exits with 1 when two outputs that must be the same differ.
 """
@@ -261,6 +270,57 @@ def cores_table(args):
     print(f"load average after: {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
 
 
+# Each option line's run against the run with no option: the goal for the ratio.
+MODES = {("-q",): 1.02, ("-t", "-a"): 2.5, ("-d", "17"): 2.0, ("--digits=exact",): 2.0}
+
+
+def modes_table(args):
+    progonka = os.path.join(args.build, "progonka")
+    allowed = sorted(os.sched_getaffinity(0))
+    counts = [int(c) for c in args.counts.split(",") if int(c) <= len(allowed)]
+    machine = subprocess.run(["sh", "-c", "grep -m1 'model name' /proc/cpuinfo | cut -d: -f2"],
+                             capture_output=True, text=True).stdout.strip()
+    print(f"{machine}, {len(allowed)} cores allowed; load average before: "
+          f"{' '.join(f'{x:.2f}' for x in os.getloadavg())}")
+    print(f"N = {args.n:,}, {listed_input(args.n).decode().strip()!r}, every value listed to a "
+          f"file; each option line against the run with no option on the same cores, medians "
+          f"of {args.runs} alternating pairs:")
+    print("  cores   options          run s   default s   ratio   goal       peak MiB")
+    with tempfile.TemporaryDirectory(dir=args.tmp) as tmp:
+        plain, out = os.path.join(tmp, "plain.out"), os.path.join(tmp, "mode.out")
+        for c in counts:
+            pin = ["taskset", "-c", ",".join(str(cpu) for cpu in allowed[:c])]
+            for options, goal in MODES.items():
+                command = [*pin, progonka, *options]
+                run_once([*pin, progonka], listed_input(args.n), plain)  # not counted
+                run_once(command, listed_input(args.n), out)
+                times, bases, ratios, peak = [], [], [], 0
+                for _ in range(args.runs):
+                    base, _ = run_once([*pin, progonka], listed_input(args.n), plain)
+                    t, rss = run_once(command, listed_input(args.n), out)
+                    times.append(t)
+                    bases.append(base)
+                    ratios.append(t / base)
+                    peak = max(peak, rss)
+                if options == ("-q",):
+                    with open(plain, "rb") as a, open(out, "rb") as b:
+                        if a.read().split(b"\n", 6)[6] != b.read():
+                            sys.exit("-q wrote other values than the run with no option")
+                ratio = statistics.median(ratios)
+                print(f"  {c:5}   {' '.join(options):15}  {statistics.median(times):5.3f}   "
+                      f"{statistics.median(bases):9.3f}   {ratio:5.2f}   {goal:4}"
+                      f"{'  met   ' if ratio <= goal else '  MISSED'}   {peak / 2**20:6.1f}")
+    if args.large:
+        largest = b"2147483647 -10 10 1 1 0 0 0 0 1 1\n"
+        print(f"N = 2147483647, {largest.decode().strip()!r} to /dev/null on {len(allowed)} "
+              f"cores, one run each:")
+        for options in [(), *MODES]:
+            t, peak = run_once([progonka, *options], largest, os.devnull)
+            print(f"  {' '.join(options) or '(none)':15}  {t:6.1f} s   peak RSS "
+                  f"{peak / 2**20:5.1f} MiB (bound 32)")
+    print(f"load average after: {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
+
+
 def benchmarks(args):
     bench = os.path.join(args.build, "bench", "sweep_bench")
     if not os.path.exists(bench):
@@ -302,11 +362,21 @@ def main():
                         help="whole-run time against the number of worker threads")
     parser.add_argument("--cores", action="store_true",
                         help="whole runs against the floor pinned to the same cores, by core count")
-    parser.add_argument("--counts", default="1,2,4,8,15", help="with --cores: the core counts")
+    parser.add_argument("--modes", action="store_true",
+                        help="each option line's run against the default, by core count")
+    parser.add_argument("--counts", default=None,
+                        help="with --cores (default 1,2,4,8,15) or --modes (default 1,4): "
+                             "the core counts")
     parser.add_argument("--large", action="store_true",
-                        help="with --cores: also N = 2147483647 on 4 cores")
+                        help="with --cores: also N = 2147483647 on 4 cores; with --modes: each "
+                             "option line at N = 2147483647 for its peak memory")
     parser.add_argument("--large-runs", type=int, default=3)
     args = parser.parse_args()
+    if args.counts is None:
+        args.counts = "1,4" if args.modes else "1,2,4,8,15"
+    if args.modes:
+        modes_table(args)
+        return
     if args.cores:
         cores_table(args)
         return
