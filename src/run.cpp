@@ -109,6 +109,13 @@ int answer(host::Host& host, std::span<const char* const> arguments,
     err.flush();
     return 2;
   }
+  if (line.request == console::Request::bad_value) {
+    std::optional<std::string> value;
+    if (line.value != nullptr) value = host.argument_text(line.value);
+    console::write_bad_value(err, host.argument_text(line.option), value);
+    err.flush();
+    return 2;
+  }
   io::Writer out(host.output(), io::Writer::Buffer::line);
   if (line.request == console::Request::help) {
     for (const std::string_view piece : console::text::kHelp)

@@ -236,11 +236,16 @@ TEST(CommandLine, ABadArgumentIsNamedWithAPointerToHelp) {
     std::string_view message;
   } cases[] = {
       {{"--foo"}, "progonka: неизвестный параметр «--foo»; справка: progonka --help\n"},
-      {{"a b\tc"}, "progonka: лишний аргумент «a b?c»; справка: progonka --help\n"},
-      {{typed_argument("шесть")}, "progonka: лишний аргумент «шесть»; справка: progonka --help\n"},
+      {{"f", "a b\tc"}, "progonka: лишний аргумент «a b?c»; справка: progonka --help\n"},
+      {{"f", typed_argument("шесть")},
+       "progonka: лишний аргумент «шесть»; справка: progonka --help\n"},
+      {{"-q", typed_argument("--digits=шесть")},
+       "progonka: неверное значение «шесть» параметра «--digits»: нужно число от 1 до 17 или "
+       "exact; справка: progonka --help\n"},
+      {{"-d"}, "progonka: параметру «-d» нужно значение; справка: progonka --help\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.arguments[0]);
+    SCOPED_TRACE(c.arguments.back());
     const Outcome r =
         run_program({.input = kWorkedExample, .arguments = c.arguments, .locale = kCp1251Locale});
     EXPECT_EQ(r.ended, "exit 2");

@@ -120,6 +120,23 @@ void write_argument_error(io::Writer& err, const CommandLine& line, std::string 
   err.put("\n");
 }
 
+void write_bad_value(io::Writer& err, std::string option, const std::optional<std::string>& value) {
+  err.put(text::kProgram);
+  if (!value) {
+    err.put(text::kValueMissing);
+    err.put(shown(std::move(option)));
+    err.put(text::kValueMissingEnd);
+  } else {
+    err.put(text::kBadValue);
+    err.put(shown(*value));
+    err.put(text::kBadValueOf);
+    err.put(shown(std::move(option)));
+    err.put(text::kDigitsWanted);
+  }
+  err.put(text::kPointToHelp);
+  err.put("\n");
+}
+
 void write_output_failure(io::Writer& err, host::Host& host) {
   err.put(text::kProgram);
   err.put(text::kOutputFailure);

@@ -138,6 +138,15 @@ inline constexpr Cp1251Text kLocaleFallbackSet{u8"»; тексты выводя�
 inline constexpr Cp1251Text kUnknownOption{u8"неизвестный параметр «"};
 inline constexpr Cp1251Text kExtraOperand{u8"лишний аргумент «"};
 inline constexpr Cp1251Text kSeeHelp{u8"»; справка: progonka --help"};
+// An option's value at fault: "progonka: параметру «-d» нужно значение; справка: progonka
+// --help", "progonka: неверное значение «18» параметра «--digits»: нужно число от 1 до 17 или
+// exact; справка: progonka --help".
+inline constexpr Cp1251Text kValueMissing{u8"параметру «"};
+inline constexpr Cp1251Text kValueMissingEnd{u8"» нужно значение"};
+inline constexpr Cp1251Text kBadValue{u8"неверное значение «"};
+inline constexpr Cp1251Text kBadValueOf{u8"» параметра «"};
+inline constexpr Cp1251Text kDigitsWanted{u8"»: нужно число от 1 до 17 или exact"};
+inline constexpr Cp1251Text kPointToHelp{u8"; справка: progonka --help"};
 
 // Before the version of the build: "progonka 1.0.0".
 inline constexpr std::string_view kVersionOf = "progonka ";
