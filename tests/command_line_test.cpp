@@ -449,6 +449,81 @@ TEST(CommandLineRun, NoArgumentOrEndOfOptionsAloneRunsTheDialogue) {
   }
 }
 
+// The file operand is read in place of standard input, as input from a file
+// is: the same bytes out as that input piped, and no second try, even where
+// standard input is a terminal.
+TEST(FileOperand, IsReadAsThePipedInputWouldBe) {
+  for (const bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "standard input a terminal" : "standard input piped");
+    for (const std::string_view input : {kWorkedExample, std::string_view("6 0 x\n6 0 6\n")}) {
+      SCOPED_TRACE(input);
+      FakeHost piped{std::string(input)};
+      const int status = run(piped);
+      FakeHost named{std::string(kWorkedExample.substr(0, 2))};  // not to be read
+      named.terminal = terminal;
+      named.files["задача.txt"] = input;
+      EXPECT_EQ(run_with(named, {"задача.txt"}), status);
+      EXPECT_EQ(named.out(), piped.out());
+      EXPECT_EQ(named.err(), piped.err());
+      EXPECT_EQ(named.opens, 1);
+      EXPECT_FALSE(named.interactive_input());
+    }
+  }
+}
+
+TEST(FileOperand, DashIsStandardInput) {
+  for (const std::vector<const char*>& args :
+       {std::vector<const char*>{"-"}, {"--", "-"}, {"-", "-d6"}}) {
+    FakeHost plain{std::string(kWorkedExample)};
+    ASSERT_EQ(run(plain), 0);
+    FakeHost host{std::string(kWorkedExample)};
+    EXPECT_EQ(run_with(host, args), 0);
+    EXPECT_EQ(host.out(), plain.out());
+    EXPECT_EQ(host.opens, 0);
+  }
+}
+
+// One line that names the file with the system's reason, status 1, nothing
+// read and no pause.
+TEST(FileOperand, OneThatCannotBeOpenedIsNamedWithTheReason) {
+  const std::string long_name(45, 'x');
+  const struct {
+    const char* name;
+    std::string message;  // UTF-8
+  } cases[] = {
+      {"нет.txt", "progonka: не удалось открыть файл «нет.txt»: reason 2\n"},
+      {"", "progonka: не удалось открыть файл «»: reason 2\n"},
+      {"a\tb", "progonka: не удалось открыть файл «a?b»: reason 2\n"},
+      {long_name.c_str(),
+       "progonka: не удалось открыть файл «" + std::string(40, 'x') + "…»: reason 2\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    FakeHost host{std::string(kWorkedExample)};
+    host.marked = true;  // the arguments are typed in UTF-8
+    EXPECT_EQ(run_with(host, {"-t", c.name}), 1);
+    EXPECT_EQ(host.err(), cp1251(c.message));
+    EXPECT_EQ(host.out(), "");
+    expect_nothing_read_and_no_pause(host);
+  }
+}
+
+// A read of the file that fails names it too; standard input's does not.
+TEST(FileOperand, AReadThatFailsNamesTheFile) {
+  FakeHost host{std::string(kWorkedExample)};
+  host.marked = true;
+  host.files["задача.txt"] = "\xEF\xBB\xBF" "6 ";  // marked: this host quotes in UTF-8 then
+  host.fail_input(5);
+  EXPECT_EQ(run_with(host, {"задача.txt"}), 1);
+  EXPECT_EQ(host.err(),
+            cp1251("progonka: левая граница отрезка: ошибка чтения файла «задача.txt»: reason 5\n"));
+
+  FakeHost piped{"6 "};
+  piped.fail_input(5);
+  EXPECT_EQ(run_with(piped, {"-"}), 1);
+  EXPECT_EQ(piped.err(), cp1251("progonka: левая граница отрезка: ошибка чтения ввода: reason 5\n"));
+}
+
 // Help or version that cannot be written: the message and status 1, no pause.
 TEST(CommandLineRun, UnwrittenHelpOrVersionFails) {
   for (const char* arg : {"--help", "--version"}) {

@@ -49,6 +49,10 @@ void write_argument_error(io::Writer& err, const CommandLine& line, std::string 
 // no value, one that is missing.
 void write_bad_value(io::Writer& err, std::string option, const std::optional<std::string>& value);
 
+// Writes the message for the file operand at path (as host's arguments() gave
+// it) that could not be opened, with the system's reason for the failure.
+void write_open_failure(io::Writer& err, host::Host& host, std::string_view path, int failure);
+
 // Writes the message for standard output that could not be written, with the
 // system's reason for it where host's output knows one.
 void write_output_failure(io::Writer& err, host::Host& host);

@@ -113,6 +113,11 @@ inline constexpr Cp1251Text kAgainC3{u8"Введите ещё раз начал�
 
 inline constexpr Cp1251Text kMissing{u8"ввод закончился, не введено значение: "};
 inline constexpr Cp1251Text kUnreadable{u8"ошибка чтения ввода"};
+// The file operand: "progonka: не удалось открыть файл «задача.txt»: <the system's reason>",
+// "progonka: число узлов: ошибка чтения файла «задача.txt»: <the system's reason>".
+inline constexpr Cp1251Text kCannotOpen{u8"не удалось открыть файл «"};
+inline constexpr Cp1251Text kUnreadableFile{u8"ошибка чтения файла «"};
+inline constexpr Cp1251Text kFileQuoteEnd{u8"»"};
 inline constexpr Cp1251Text kOpenQuote{u8"«"};
 inline constexpr Cp1251Text kCloseQuote{u8"» — "};
 inline constexpr Cp1251Text kEllipsis{u8"…"};
