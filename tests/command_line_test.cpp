@@ -99,7 +99,7 @@ TEST(CommandLine, TheFirstArgumentThatDecidesDecides) {
       {{"--digits=17"}, false, {.digits = 17}},
       {{"--dig=exact"}, false, {.digits = format::kShortest}},
       {{"-dexact"}, false, {.digits = format::kShortest}},
-      {{"-d", "017"}, false, {.digits = 17}},  // decimal digits, whatever their number
+      {{"-d", "017"}, false, {.digits = 17}},      // decimal digits, whatever their number
       {{"-d5", "-d", "7"}, false, {.digits = 7}},  // the last one given
       {{"-d", "exact", "-d8"}, false, {.digits = 8}},
       // A value missing, or not one -d takes: the option as typed, and its value.
@@ -512,16 +512,20 @@ TEST(FileOperand, OneThatCannotBeOpenedIsNamedWithTheReason) {
 TEST(FileOperand, AReadThatFailsNamesTheFile) {
   FakeHost host{std::string(kWorkedExample)};
   host.marked = true;
-  host.files["задача.txt"] = "\xEF\xBB\xBF" "6 ";  // marked: this host quotes in UTF-8 then
+  host.files["задача.txt"] =
+      "\xEF\xBB\xBF"
+      "6 ";  // marked: this host quotes in UTF-8 then
   host.fail_input(5);
   EXPECT_EQ(run_with(host, {"задача.txt"}), 1);
-  EXPECT_EQ(host.err(),
-            cp1251("progonka: левая граница отрезка: ошибка чтения файла «задача.txt»: reason 5\n"));
+  EXPECT_EQ(
+      host.err(),
+      cp1251("progonka: левая граница отрезка: ошибка чтения файла «задача.txt»: reason 5\n"));
 
   FakeHost piped{"6 "};
   piped.fail_input(5);
   EXPECT_EQ(run_with(piped, {"-"}), 1);
-  EXPECT_EQ(piped.err(), cp1251("progonka: левая граница отрезка: ошибка чтения ввода: reason 5\n"));
+  EXPECT_EQ(piped.err(),
+            cp1251("progonka: левая граница отрезка: ошибка чтения ввода: reason 5\n"));
 }
 
 // Help or version that cannot be written: the message and status 1, no pause.

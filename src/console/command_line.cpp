@@ -47,11 +47,10 @@ bool parse_digits(std::string_view text, int& digits) {
   return true;
 }
 
-CommandLine decided(Request request, std::size_t at, std::size_t from = 0) {
+CommandLine decided(Request request, std::size_t at) {
   CommandLine line;
   line.request = request;
   line.at = at;
-  line.from = from;
   return line;
 }
 
@@ -101,7 +100,8 @@ CommandLine parse_command_line(std::span<const char* const> args, bool slash_opt
     // The argument the next option or operand comes from: getopt_long stays on
     // a group of short options until its last one, and permutes nothing.
     const auto at = static_cast<std::size_t>(std::max(optind, 1) - 1);
-    // NOLINTNEXTLINE(concurrency-mt-unsafe): its state is global; read once, before any other thread
+    // Its state is global: read before any other thread exists.
+    // NOLINTNEXTLINE(concurrency-mt-unsafe)
     const int c = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
     if (c == -1) break;
     const std::string_view argument = args[at];
@@ -132,8 +132,10 @@ CommandLine parse_command_line(std::span<const char* const> args, bool slash_opt
         if (argument.starts_with("--")) return decided(Request::unknown_option, at);
         // The first byte of the group that is no option of ours: every byte before
         // it is one (a value would have taken the rest of the group).
+        CommandLine unknown = decided(Request::unknown_option, at);
         const std::size_t from = argument.find(static_cast<char>(optopt), 1);
-        return decided(Request::unknown_option, at, from == std::string_view::npos ? 0 : from);
+        unknown.from = from == std::string_view::npos ? 0 : from;
+        return unknown;
       }
     }
   }

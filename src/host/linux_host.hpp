@@ -72,7 +72,7 @@ class LinuxHost final : public Host {
   FdOutput out_{1};
   FdOutput err_{2};
   TerminalLine line_{err_};
-  Windows1251Reader typed_;  // from the set the texts go out in
+  Windows1251Reader typed_;         // from the set the texts go out in
   Windows1251Reader typed_in_set_;  // the same, kept when the input is marked as UTF-8
   // The locale's set, which the system's texts come in, when the texts go out
   // in another (UTF-8); empty when they go out in that set, or it is ASCII.

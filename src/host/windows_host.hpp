@@ -75,7 +75,7 @@ class WindowsHost final : public Host {
   std::vector<const char*> argument_pointers_;
   bool utf8_arguments_ = false;  // else they are main's, in the system's code page
   ConsoleLine line_{err_};
-  bool typed_utf8_ = false;  // typed bytes are UTF-8, not Windows-1251
+  bool typed_utf8_ = false;        // typed bytes are UTF-8, not Windows-1251
   const char* problem_ = nullptr;  // the file input() reads in place of standard input
 };
 

@@ -13,11 +13,10 @@
 
 namespace sweep::host {
 
-// Standard input, or a file opened in its place. A console is read through its wide-character interface and
-// handed over as UTF-8, so that what was typed can be quoted whatever the
-// console's code page; anything else through the runtime, in its text mode.
-// Either way CR LF comes in as "\n", and Ctrl+Z ends the input. A failed read
-// is remembered with its Windows error code.
+// Standard input, or a file opened in its place. A console is read through its wide-character
+// interface and handed over as UTF-8, so that what was typed can be quoted whatever the console's
+// code page; anything else through the runtime, in its text mode. Either way CR LF comes in as
+// "\n", and Ctrl+Z ends the input. A failed read is remembered with its Windows error code.
 class FdInput final : public io::Input {
  public:
   FdInput() = default;

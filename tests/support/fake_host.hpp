@@ -152,8 +152,8 @@ class FakeHost final : public host::Host {
   std::uint64_t storage_bytes = machine::kSolveStorage;  // what a solve's buffers may take
   int locale_calls = 0;
   std::map<std::string, std::string, std::less<>> files;  // what open_problem opens
-  int opens = 0;                                           // how often it was called
-  const char* opened = nullptr;                            // the path it opened
+  int opens = 0;                                          // how often it was called
+  const char* opened = nullptr;                           // the path it opened
   int pauses = 0;
   std::string pause_prompt;  // what the run gave the pause to show
   std::size_t out_at_pause = 0, err_at_pause = 0;
