@@ -10,7 +10,7 @@
 #   same_results.sh LINUX_PROGRAM WINDOWS_PROGRAM CASES   (wine runs the second)
 set -uo pipefail
 source "$(dirname "$0")/test_session.sh"
-linux=$1 windows=$2 cases=$3
+linux=$(realpath "$1") windows=$(realpath "$2") cases=$3  # absolute: the runs are in a folder of their own
 if ! locale -a | grep -qix 'ru_RU\.cp1251'; then
   echo "locale ru_RU.CP1251 is not installed: the Linux build cannot write Windows-1251"
   exit 77  # skipped
