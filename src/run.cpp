@@ -55,6 +55,17 @@ void set_locale(host::Host& host, io::Writer& err) {
   }
 }
 
+// The file operand, where there is one other than "-", in place of standard
+// input; false after its message when it cannot be opened.
+bool open_problem(host::Host& host, const char* problem, io::Writer& err) {
+  if (problem == nullptr || std::string_view(problem) == "-") return true;
+  int failure = 0;
+  if (host.open_problem(problem, failure)) return true;
+  console::write_open_failure(err, host, problem, failure);
+  err.flush();
+  return false;
+}
+
 // One session at the console: the dialogue, the header, the solve with its
 // listing, the pause, as the command line's choices have them.
 int session(host::Host& host, const pipeline::Settings& settings,
@@ -62,6 +73,7 @@ int session(host::Host& host, const pipeline::Settings& settings,
   io::Writer out(host.output(), io::Writer::Buffer::listing, host.exponent_digits());
   io::Writer err(host.errors(), io::Writer::Buffer::line);
   set_locale(host, err);
+  if (!open_problem(host, choices.problem, err)) return 1;  // nothing read, no pause
   console::Dialogue dialogue(host, {.prompts = out, .messages = err});
   if (!dialogue.ready()) return out_of_memory(host, err);
 
@@ -106,6 +118,13 @@ int answer(host::Host& host, std::span<const char* const> arguments,
       line.request == console::Request::extra_operand) {
     const std::string_view argument = arguments[line.at];
     console::write_argument_error(err, line, host.argument_text(argument.substr(line.from)));
+    err.flush();
+    return 2;
+  }
+  if (line.request == console::Request::bad_value) {
+    std::optional<std::string> value;
+    if (line.value != nullptr) value = host.argument_text(line.value);
+    console::write_bad_value(err, host.argument_text(line.option), value);
     err.flush();
     return 2;
   }

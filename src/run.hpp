@@ -22,8 +22,10 @@ struct RunOptions {
 // The program over the host's console. A run is the dialogue, the header, the
 // sweep with its listing and the pause, and returns 0 when every value was read
 // and all output written, 1 after a message on the host's error stream.
+// The values are read from the file operand where there is one other than "-"
+// (one that cannot be opened: its message and 1, nothing read, no pause).
 // --help or --version writes its text and returns 0 (1 when that could not be
-// written); any other argument gets a message on the error stream and 2. Only
+// written); an argument at fault gets a message on the error stream and 2. Only
 // the run reads input or pauses.
 int run(host::Host& host, const RunOptions& options = {});
 

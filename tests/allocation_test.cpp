@@ -187,6 +187,10 @@ class ShieldedHost final : public host::Host {
   unsigned max_threads() override { return host_.max_threads(); }
   std::uint64_t storage() override { return host_.storage(); }
   bool interactive_input() override { return host_.interactive_input(); }
+  bool open_problem(const char* path, int& failure) override {
+    return host_.open_problem(path, failure);
+  }
+  const char* problem() override { return host_.problem(); }
   bool reads_end_lines() override { return host_.reads_end_lines(); }
   void input_began(bool utf8_marked) override { host_.input_began(utf8_marked); }
   std::string typed_text(std::string_view typed) override { return host_.typed_text(typed); }

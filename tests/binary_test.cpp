@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -236,11 +242,16 @@ TEST(CommandLine, ABadArgumentIsNamedWithAPointerToHelp) {
     std::string_view message;
   } cases[] = {
       {{"--foo"}, "progonka: неизвестный параметр «--foo»; справка: progonka --help\n"},
-      {{"a b\tc"}, "progonka: лишний аргумент «a b?c»; справка: progonka --help\n"},
-      {{typed_argument("шесть")}, "progonka: лишний аргумент «шесть»; справка: progonka --help\n"},
+      {{"f", "a b\tc"}, "progonka: лишний аргумент «a b?c»; справка: progonka --help\n"},
+      {{"f", typed_argument("шесть")},
+       "progonka: лишний аргумент «шесть»; справка: progonka --help\n"},
+      {{"-q", typed_argument("--digits=шесть")},
+       "progonka: неверное значение «шесть» параметра «--digits»: нужно число от 1 до 17 или "
+       "exact; справка: progonka --help\n"},
+      {{"-d"}, "progonka: параметру «-d» нужно значение; справка: progonka --help\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.arguments[0]);
+    SCOPED_TRACE(c.arguments.back());
     const Outcome r =
         run_program({.input = kWorkedExample, .arguments = c.arguments, .locale = kCp1251Locale});
     EXPECT_EQ(r.ended, "exit 2");
@@ -258,6 +269,150 @@ TEST(CommandLine, HelpOrVersionThatCannotBeWrittenFails) {
     expect_one_line(r.err);
   }
 }
+
+// The file operand ----------------------------------------------------------
+
+// A folder of the test's own, made the working one while it lives, so that
+// the files handed to the program are named short: the quote of a name is cut
+// after 40 characters.
+class Folder {
+ public:
+  Folder()
+      : before_(std::filesystem::current_path()),
+        path_(std::filesystem::temp_directory_path() /
+              ("progonka-test-" + std::to_string(std::random_device()()) + "-" +
+               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()))) {
+    std::filesystem::create_directory(path_);
+    std::filesystem::current_path(path_);
+  }
+  ~Folder() {
+    std::error_code ignored;
+    std::filesystem::current_path(before_, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+
+  // Writes a file of these bytes; its name is given in UTF-8 and returned as
+  // the argument that names it on this host.
+  std::string write(std::string_view utf8_name, std::string_view bytes) const {
+    std::ofstream file(path_ / native(utf8_name), std::ios::binary);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_TRUE(file.flush()) << utf8_name;
+    return typed_argument(utf8_name);
+  }
+  void make_folder(std::string_view utf8_name) const {
+    std::filesystem::create_directory(path_ / native(utf8_name));
+  }
+
+ private:
+  // A name as this host's files have it: on Linux the bytes of the Windows-1251
+  // locale the runs are under; on Windows its characters.
+  static std::filesystem::path native(std::string_view utf8) {
+#ifdef _WIN32
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+#else
+    return std::filesystem::path(cp1251(utf8));
+#endif
+  }
+
+  std::filesystem::path before_, path_;
+};
+
+// The file is read in place of standard input, as it would be piped: the same
+// bytes on both streams and the same status, a Cyrillic name too; standard
+// input, which holds something else, is not read.
+TEST(FileOperand, IsReadAsTheSameInputPiped) {
+  if (!locale_available(kCp1251Locale))
+    GTEST_SKIP() << "locale " << kCp1251Locale << " is not installed";
+  const Folder folder;
+  for (const std::string_view input :
+       {kWorkedExample, std::string_view("6 0 6 0 1 0 0 0 1 1 1\r\n"),
+        std::string_view("\xEF\xBB\xBF"
+                         "6 0 6 0 1 0 0 0 шесть 1 1\n"),
+        std::string_view("6 0 x")}) {
+    for (const char* name : {"problem.txt", "задача.txt"}) {
+      SCOPED_TRACE(std::string(name) + ": " + std::string(input));
+      const std::string argument = folder.write(name, input);
+      const Outcome piped = run_program({.input = input, .locale = kCp1251Locale});
+      const Outcome named = run_program(
+          {.input = "abc\n", .arguments = {"-d", "6", argument}, .locale = kCp1251Locale});
+      EXPECT_EQ(named.ended, piped.ended);
+      EXPECT_EQ(named.out, piped.out);
+      EXPECT_EQ(named.err, piped.err);
+    }
+  }
+}
+
+TEST(FileOperand, DashIsStandardInput) {
+  const Outcome piped = run_program({.input = kWorkedExample});
+  const Outcome dash = run_program({.input = kWorkedExample, .arguments = {"-"}});
+  EXPECT_EQ(dash.ended, "exit 0");
+  EXPECT_EQ(dash.out, piped.out);
+  EXPECT_EQ(dash.err, piped.err);
+}
+
+// One line that names the file, with the system's reason, whatever it is on
+// this host; status 1, and nothing else written, no pause either.
+TEST(FileOperand, OneThatCannotBeOpenedIsNamed) {
+  if (!locale_available(kCp1251Locale))
+    GTEST_SKIP() << "locale " << kCp1251Locale << " is not installed";
+  const Folder folder;
+  folder.make_folder("папка");
+  for (const char* name : {"нет.txt", "папка"}) {
+    SCOPED_TRACE(name);
+    const Outcome r = run_program(
+        {.input = kWorkedExample, .arguments = {typed_argument(name)}, .locale = kCp1251Locale});
+    EXPECT_EQ(r.ended, "exit 1");
+    EXPECT_EQ(r.out, "");
+    expect_one_line(r.err);
+    const std::string message =
+        cp1251("progonka: не удалось открыть файл «" + std::string(name) + "»: ");
+    EXPECT_TRUE(r.err.starts_with(message)) << r.err;
+    EXPECT_GT(r.err.size(), message.size() + as_written("\n").size()) << r.err;
+  }
+}
+
+#ifndef _WIN32
+// Each failure the system has for it, root's runs too, with the system's own
+// text for the reason, read here under the same language (C's).
+TEST(FileOperand, EachFailureGivesTheSystemsReason) {
+  const Folder folder;
+  folder.write("file", kWorkedExample);
+  folder.make_folder("folder");
+  const std::string too_long(300, 'x');
+  const struct {
+    std::string argument;
+    std::string quoted;
+    int error;
+  } cases[] = {
+      {"missing", "missing", ENOENT},
+      {"folder", "folder", EISDIR},
+      {"file/x", "file/x", ENOTDIR},
+      {too_long, std::string(40, 'x') + "…", ENAMETOOLONG},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    const Outcome r =
+        run_program({.input = kWorkedExample, .arguments = {c.argument}, .locale = "C.UTF-8"});
+    EXPECT_EQ(r.ended, "exit 1");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "progonka: не удалось открыть файл «" + c.quoted +
+                         "»: " + std::strerror(c.error) + "\n");
+  }
+}
+
+// A file that opens and cannot be read: its own memory at address 0, which is
+// never mapped, cannot be read, by root either.
+TEST(FileOperand, AReadThatFailsNamesTheFile) {
+  const Outcome r =
+      run_program({.input = kWorkedExample, .arguments = {"/proc/self/mem"}, .locale = "C.UTF-8"});
+  EXPECT_EQ(r.ended, "exit 1");
+  EXPECT_EQ(r.out, kAskNodes);
+  EXPECT_EQ(r.err, std::string("progonka: число узлов: ошибка чтения файла «/proc/self/mem»: ") +
+                       std::strerror(EIO) + "\n");
+}
+#endif
 
 }  // namespace
 }  // namespace sweep::testing

@@ -4,11 +4,13 @@
 # Windows output is read back as Linux writes it: "\n" for "\r\n", two exponent
 # digits where they suffice, and without the command processor's pause prompt.
 # The Linux build runs under a Windows-1251 locale, where it writes the texts as
-# the Windows-1251 bytes the Windows build writes to a file or a pipe.
+# the Windows-1251 bytes the Windows build writes to a file or a pipe. A line
+# that begins with "@file " is an input that each reads from a file named as
+# its operand, with nothing on standard input.
 #   same_results.sh LINUX_PROGRAM WINDOWS_PROGRAM CASES   (wine runs the second)
 set -uo pipefail
 source "$(dirname "$0")/test_session.sh"
-linux=$1 windows=$2 cases=$3
+linux=$(realpath "$1") windows=$(realpath "$2") cases=$3  # absolute: the runs are in a folder of their own
 if ! locale -a | grep -qix 'ru_RU\.cp1251'; then
   echo "locale ru_RU.CP1251 is not installed: the Linux build cannot write Windows-1251"
   exit 77  # skipped
@@ -31,10 +33,15 @@ failures=0 count=0
 while IFS= read -r line; do
   [[ -z $line || $line == \#* ]] && continue
   count=$((count + 1))
+  operand=() stdin=$work/in
+  if [[ $line == '@file '* ]]; then
+    line=${line#@file } operand=(problem.txt) stdin=/dev/null
+  fi
   printf '%b' "$line" >"$work/in"
-  LC_ALL=ru_RU.CP1251 "$linux" <"$work/in" >"$work/linux.out" 2>"$work/linux.err"
+  cp "$work/in" "$work/problem.txt"
+  (cd "$work" && LC_ALL=ru_RU.CP1251 "$linux" "${operand[@]}" <"$stdin" >linux.out 2>linux.err)
   linux_status=$?
-  wine "$windows" <"$work/in" >"$work/windows.out" 2>"$work/windows.err"
+  (cd "$work" && wine "$windows" "${operand[@]}" <"$stdin" >windows.out 2>windows.err)
   windows_status=$?
   as_linux "$work/windows.out" >"$work/windows.out.read"
   as_linux "$work/windows.err" >"$work/windows.err.read"

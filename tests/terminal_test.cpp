@@ -418,6 +418,21 @@ TEST(CommandLineOnATerminal, EndsWithoutReadingOrWaiting) {
   }
 }
 
+// A run from a file operand on a terminal: nobody types, so it reads no key at
+// its end either, and ends with what it listed.
+TEST(FileOperandOnATerminal, ListsAndEndsWithoutWaiting) {
+  char folder[] = "/tmp/progonka-test-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr) << std::strerror(errno);
+  const std::string file = std::string(folder) + "/problem.txt";
+  std::ofstream(file) << kWorkedExample;
+  const Outcome r = run_on_terminal({file});
+  ::unlink(file.c_str());
+  ::rmdir(folder);
+  EXPECT_EQ(r.ended, "exit 0");
+  EXPECT_TRUE(r.out.ends_with(std::string(kHeader) + std::string(kWorkedValues))) << r.out;
+  EXPECT_FALSE(contains(r.out, kPause)) << r.out;
+}
+
 // Standard output that cannot be written, at a terminal: nothing is asked for
 // blind. The run ends at once with the message and status 1, no value read and
 // no key waited for, whose prompts would not show either.

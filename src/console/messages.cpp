@@ -76,7 +76,13 @@ void write_message(io::Writer& err, const InputError& e, host::Host& host) {
   err.put(name);
   err.put(": ");
   if (e.fault == InputFault::unreadable) {
-    err.put(fault_text(e.fault));
+    if (const char* file = host.problem()) {
+      err.put(text::kUnreadableFile);
+      err.put(shown(host.argument_text(file)));
+      err.put(text::kFileQuoteEnd);
+    } else {
+      err.put(fault_text(e.fault));
+    }
     put_reason(err, host, e.failure);
   } else {
     const std::string typed = shown(host.typed_text(e.typed));
@@ -117,6 +123,32 @@ void write_argument_error(io::Writer& err, const CommandLine& line, std::string 
   }
   err.put(shown(std::move(argument)));
   err.put(text::kSeeHelp);
+  err.put("\n");
+}
+
+void write_bad_value(io::Writer& err, std::string option, const std::optional<std::string>& value) {
+  err.put(text::kProgram);
+  if (!value) {
+    err.put(text::kValueMissing);
+    err.put(shown(std::move(option)));
+    err.put(text::kValueMissingEnd);
+  } else {
+    err.put(text::kBadValue);
+    err.put(shown(*value));
+    err.put(text::kBadValueOf);
+    err.put(shown(std::move(option)));
+    err.put(text::kDigitsWanted);
+  }
+  err.put(text::kPointToHelp);
+  err.put("\n");
+}
+
+void write_open_failure(io::Writer& err, host::Host& host, std::string_view path, int failure) {
+  err.put(text::kProgram);
+  err.put(text::kCannotOpen);
+  err.put(shown(host.argument_text(path)));
+  err.put(text::kFileQuoteEnd);
+  put_reason(err, host, failure);
   err.put("\n");
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,15 @@ void write_message(io::Writer& err, const InputError& e, host::Host& host);
 // quoted as typed input is: all of it, or "-" and its first character for an
 // unknown option in a group of short options.
 void write_argument_error(io::Writer& err, const CommandLine& line, std::string argument);
+
+// Writes the message for an option's value at fault (Request::bad_value):
+// option and value are their texts in Windows-1251, quoted as typed input is;
+// no value, one that is missing.
+void write_bad_value(io::Writer& err, std::string option, const std::optional<std::string>& value);
+
+// Writes the message for the file operand at path (as host's arguments() gave
+// it) that could not be opened, with the system's reason for the failure.
+void write_open_failure(io::Writer& err, host::Host& host, std::string_view path, int failure);
 
 // Writes the message for standard output that could not be written, with the
 // system's reason for it where host's output knows one.

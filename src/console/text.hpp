@@ -113,6 +113,11 @@ inline constexpr Cp1251Text kAgainC3{u8"Введите ещё раз начал�
 
 inline constexpr Cp1251Text kMissing{u8"ввод закончился, не введено значение: "};
 inline constexpr Cp1251Text kUnreadable{u8"ошибка чтения ввода"};
+// The file operand: "progonka: не удалось открыть файл «задача.txt»: <the system's reason>",
+// "progonka: число узлов: ошибка чтения файла «задача.txt»: <the system's reason>".
+inline constexpr Cp1251Text kCannotOpen{u8"не удалось открыть файл «"};
+inline constexpr Cp1251Text kUnreadableFile{u8"ошибка чтения файла «"};
+inline constexpr Cp1251Text kFileQuoteEnd{u8"»"};
 inline constexpr Cp1251Text kOpenQuote{u8"«"};
 inline constexpr Cp1251Text kCloseQuote{u8"» — "};
 inline constexpr Cp1251Text kEllipsis{u8"…"};
@@ -138,6 +143,15 @@ inline constexpr Cp1251Text kLocaleFallbackSet{u8"»; тексты выводя�
 inline constexpr Cp1251Text kUnknownOption{u8"неизвестный параметр «"};
 inline constexpr Cp1251Text kExtraOperand{u8"лишний аргумент «"};
 inline constexpr Cp1251Text kSeeHelp{u8"»; справка: progonka --help"};
+// An option's value at fault: "progonka: параметру «-d» нужно значение; справка: progonka
+// --help", "progonka: неверное значение «18» параметра «--digits»: нужно число от 1 до 17 или
+// exact; справка: progonka --help".
+inline constexpr Cp1251Text kValueMissing{u8"параметру «"};
+inline constexpr Cp1251Text kValueMissingEnd{u8"» нужно значение"};
+inline constexpr Cp1251Text kBadValue{u8"неверное значение «"};
+inline constexpr Cp1251Text kBadValueOf{u8"» параметра «"};
+inline constexpr Cp1251Text kDigitsWanted{u8"»: нужно число от 1 до 17 или exact"};
+inline constexpr Cp1251Text kPointToHelp{u8"; справка: progonka --help"};
 
 // Before the version of the build: "progonka 1.0.0".
 inline constexpr std::string_view kVersionOf = "progonka ";

@@ -79,6 +79,18 @@ class Host {
   // value typed wrong can be asked for again.
   virtual bool interactive_input() = 0;
 
+  // The file operand. Makes input() read the file at path (an argument from
+  // arguments(), as it came) in place of standard input, as redirected input is
+  // read: interactive_input() is false from then on. Returns false, input()
+  // left as it was, when the file cannot be opened for reading, a directory
+  // among them; failure is then the system's code for error_text. Called once
+  // at most, before anything is read.
+  virtual bool open_problem(const char* path, int& failure) = 0;
+
+  // The path that open_problem opened and input() reads; nullptr while it is
+  // standard input.
+  virtual const char* problem() = 0;
+
   // Whether the terminal's echo of what was typed has ended its line whenever a
   // read returns, whatever the read gave: so on a console that hands nothing over
   // before Enter. Elsewhere the echo ends a line where the bytes read do, and a

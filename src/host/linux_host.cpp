@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -104,7 +105,8 @@ bool LinuxHost::use_texts_charset(const char* charset) {
   bool opened = out_.convert_to(charset);
   opened = err_.convert_to(charset) && opened;
   typed_ = Windows1251Reader(charset);
-  return opened && typed_.reads_its_set();
+  typed_in_set_ = Windows1251Reader(charset);
+  return opened && typed_.reads_its_set() && typed_in_set_.reads_its_set();
 }
 
 unsigned LinuxHost::cores() {
@@ -151,7 +153,16 @@ std::uint64_t LinuxHost::address_space_with(std::uint64_t more) {
 }
 
 bool LinuxHost::interactive_input() {
-  return isatty(STDIN_FILENO) != 0;
+  return problem_ == nullptr && isatty(STDIN_FILENO) != 0;
+}
+
+bool LinuxHost::open_problem(const char* path, int& failure) {
+  if (!in_.open(path)) {
+    failure = errno;
+    return false;
+  }
+  problem_ = path;
+  return true;
 }
 
 void LinuxHost::input_began(bool utf8_marked) {
@@ -180,7 +191,9 @@ std::string LinuxHost::error_text(int failure) {
 }
 
 bool LinuxHost::pause(std::string_view prompt, io::Output& out) {
-  if (!isatty(STDIN_FILENO)) return true;  // no key can be pressed: a redirected run never hangs
+  // No key can be pressed, or none for this run: a redirected run never hangs,
+  // nor one that read its file.
+  if (problem_ != nullptr || !isatty(STDIN_FILENO)) return true;
   const bool shown = out.write(prompt);
   wait_for_key();
   return out.write("\n") && shown;

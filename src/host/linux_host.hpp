@@ -27,7 +27,10 @@ namespace sweep::host {
 //     reader may well write to the same terminal.
 //   Cores: those of the process's affinity mask (a container or `taskset` may
 //     allow fewer than the machine has).
-//   Pause: with a terminal on standard input, the prompt and a wait for one key.
+//   File operand: read as redirected input is; a directory is refused when
+//     it is opened.
+//   Pause: with a terminal on standard input, the prompt and a wait for one
+//     key; none when the input is the file operand's, which nobody types.
 class LinuxHost final : public Host {
  public:
   LinuxHost() = default;
@@ -51,8 +54,12 @@ class LinuxHost final : public Host {
   // the threaded solve slower (README's Performance section).
   std::uint64_t storage() override;
   bool interactive_input() override;
+  bool open_problem(const char* path, int& failure) override;
+  const char* problem() override { return problem_; }
   void input_began(bool utf8_marked) override;
   std::string typed_text(std::string_view typed) override { return typed_(typed); }
+  // In the locale's set, whatever the input began with.
+  std::string argument_text(std::string_view argument) override { return typed_in_set_(argument); }
   std::string error_text(int failure) override;
   bool pause(std::string_view prompt, io::Output& out) override;
 
@@ -65,11 +72,13 @@ class LinuxHost final : public Host {
   FdOutput out_{1};
   FdOutput err_{2};
   TerminalLine line_{err_};
-  Windows1251Reader typed_;  // from the set the texts go out in
+  Windows1251Reader typed_;         // from the set the texts go out in
+  Windows1251Reader typed_in_set_;  // the same, kept when the input is marked as UTF-8
   // The locale's set, which the system's texts come in, when the texts go out
   // in another (UTF-8); empty when they go out in that set, or it is ASCII.
   std::array<char, 64> system_set_{};
   std::string_view fallback_;
+  const char* problem_ = nullptr;  // the file input() reads in place of standard input
   // What setlocale mapped, and whether LC_CTYPE failed; where it failed for lack
   // of room, what the locale would map (see address_space_with).
   std::uint64_t locale_mapped_ = 0;

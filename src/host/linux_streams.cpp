@@ -1,6 +1,8 @@
 #include "host/linux_streams.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -86,11 +88,30 @@ std::size_t ascii_prefix(std::string_view bytes) {
 
 }  // namespace
 
+FdInput::~FdInput() {
+  if (fd_ != STDIN_FILENO) ::close(fd_);
+}
+
+bool FdInput::open(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat file {};
+  if (::fstat(fd, &file) != 0 || S_ISDIR(file.st_mode)) {
+    const int failure = S_ISDIR(file.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    errno = failure;
+    return false;
+  }
+  if (fd_ != STDIN_FILENO) ::close(fd_);
+  fd_ = fd;
+  return true;
+}
+
 std::ptrdiff_t FdInput::read(std::span<char> into) {
   for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, into.data(), into.size());
+    const ssize_t n = ::read(fd_, into.data(), into.size());
     if (n >= 0) return n;
-    if (!may_retry(STDIN_FILENO, POLLIN)) {
+    if (!may_retry(fd_, POLLIN)) {
       failure_ = errno;
       return -1;
     }

@@ -21,13 +21,24 @@ bool may_retry(int fd, short ready);
 // when they could not be written, with errno saying why. Async-signal-safe.
 bool write_all(int fd, std::string_view bytes);
 
-// Standard input. A failed read is remembered with the system's reason.
+// Standard input, or a file opened in its place. A failed read is remembered
+// with the system's reason.
 class FdInput final : public io::Input {
  public:
+  FdInput() = default;
+  FdInput(const FdInput&) = delete;
+  FdInput& operator=(const FdInput&) = delete;
+  ~FdInput();
+
   std::ptrdiff_t read(std::span<char> into) override;
   int failure() const override { return failure_; }
+  // Reads the file at path in place of what it read; false, with errno saying
+  // why, when it cannot be opened, or is a directory (EISDIR), which opens but
+  // reads nothing.
+  bool open(const char* path);
 
  private:
+  int fd_ = 0;       // standard input, or the file it owns
   int failure_ = 0;  // the errno of the last failed read
 };
 

@@ -40,13 +40,34 @@ unsigned WindowsHost::cores() {
 }
 
 bool WindowsHost::interactive_input() {
-  return console_of(0) != nullptr;
+  return console_of(in_.fd()) != nullptr;
+}
+
+bool WindowsHost::open_problem(const char* path, int& failure) {
+  const UINT page = utf8_arguments_ ? CP_UTF8 : CP_ACP;
+  const int length = MultiByteToWideChar(page, 0, path, -1, nullptr, 0);
+  if (length <= 0) {
+    failure = static_cast<int>(GetLastError());
+    return false;
+  }
+  std::wstring wide;
+  try {
+    wide.resize(static_cast<std::size_t>(length));
+  } catch (const std::bad_alloc&) {
+    failure = ERROR_NOT_ENOUGH_MEMORY;
+    return false;
+  }
+  MultiByteToWideChar(page, 0, path, -1, wide.data(), length);
+  failure = in_.open(wide.c_str());
+  if (failure != 0) return false;
+  problem_ = path;
+  return true;
 }
 
 void WindowsHost::input_began(bool utf8_marked) {
   // Read from a console, the input comes as UTF-8 (see FdInput); redirected input
-  // is taken as Windows-1251, as the program writes it, unless it is marked.
-  typed_utf8_ = utf8_marked || console_of(0) != nullptr;
+  // and a file are taken as Windows-1251, as the program writes it, unless marked.
+  typed_utf8_ = utf8_marked || interactive_input();
 }
 
 std::string WindowsHost::typed_text(std::string_view typed) {

@@ -24,7 +24,11 @@ namespace sweep::host {
 //   Progress: on the console of standard error when standard output is not a
 //     console, fitted to the console window's width at each rewrite; Ctrl+C,
 //     Ctrl+Break and the window's closing erase it before the process ends.
-//   Pause: the command processor's "pause", always.
+//   File operand: its name in UTF-8 (or the system's code page, where the
+//     arguments are main's) opened by its wide characters, so that any name
+//     opens; read as redirected input is.
+//   Pause: the command processor's "pause", always: also after a run from a
+//     file operand (a file dropped on the program, whose window would close).
 class WindowsHost final : public Host {
  public:
   WindowsHost() = default;
@@ -50,6 +54,8 @@ class WindowsHost final : public Host {
   // machine::kRunMemory (README's Performance section has the figures).
   std::uint64_t storage() override { return std::uint64_t{10} << 20; }
   bool interactive_input() override;
+  bool open_problem(const char* path, int& failure) override;
+  const char* problem() override { return problem_; }
   // A console hands a line over once Enter has been pressed and echoed.
   bool reads_end_lines() override { return interactive_input(); }
   void input_began(bool utf8_marked) override;
@@ -69,7 +75,8 @@ class WindowsHost final : public Host {
   std::vector<const char*> argument_pointers_;
   bool utf8_arguments_ = false;  // else they are main's, in the system's code page
   ConsoleLine line_{err_};
-  bool typed_utf8_ = false;  // typed bytes are UTF-8, not Windows-1251
+  bool typed_utf8_ = false;        // typed bytes are UTF-8, not Windows-1251
+  const char* problem_ = nullptr;  // the file input() reads in place of standard input
 };
 
 }  // namespace sweep::host

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
 #include <io.h>
 
 #include <algorithm>
@@ -38,12 +39,33 @@ int runtime_failure(int otherwise) {
 
 }  // namespace
 
+FdInput::~FdInput() {
+  if (fd_ != 0) _close(fd_);
+}
+
+int FdInput::open(const wchar_t* path) {
+  // Shared as a file another program may be writing or replacing stays readable.
+  HANDLE const file =
+      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+  // In the runtime's text mode, as standard input is read when redirected.
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_TEXT);
+  if (fd < 0) {
+    CloseHandle(file);
+    return ERROR_TOO_MANY_OPEN_FILES;  // the runtime's table of descriptors is full
+  }
+  if (fd_ != 0) _close(fd_);
+  fd_ = fd;
+  return 0;
+}
+
 std::ptrdiff_t FdInput::read(std::span<char> into) {
-  if (void* const console = console_of(0)) return read_console(console, into);
+  if (void* const console = console_of(fd_)) return read_console(console, into);
   // Text mode: CR LF comes in as "\n", and Ctrl+Z ends the input.
   const unsigned n = static_cast<unsigned>(std::min<std::size_t>(into.size(), 1u << 30));
   _doserrno = 0;
-  const int got = _read(0, into.data(), n);
+  const int got = _read(fd_, into.data(), n);
   if (got < 0) failure_ = runtime_failure(ERROR_READ_FAULT);
   return got;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -80,6 +81,23 @@ class FakeHost final : public host::Host {
   std::uint64_t storage() override { return storage_bytes; }
   bool slash_options() override { return slash; }
   bool interactive_input() override { return terminal; }
+  // A file in `files` opens, and reads as that text in one chunk; any other
+  // path fails, for reason kNoSuchFile.
+  static constexpr int kNoSuchFile = 2;
+  bool open_problem(const char* path, int& failure) override {
+    ++opens;
+    const auto file = files.find(path);
+    if (file == files.end()) {
+      failure = kNoSuchFile;
+      return false;
+    }
+    in_.chunks = {file->second};
+    in_.next = 0;
+    terminal = false;
+    opened = path;
+    return true;
+  }
+  const char* problem() override { return opened; }
   bool reads_end_lines() override { return whole_lines; }
   void input_began(bool utf8_marked) override {
     ++began_calls;
@@ -133,6 +151,9 @@ class FakeHost final : public host::Host {
   unsigned thread_cap = 17;                              // the most threads a run may start
   std::uint64_t storage_bytes = machine::kSolveStorage;  // what a solve's buffers may take
   int locale_calls = 0;
+  std::map<std::string, std::string, std::less<>> files;  // what open_problem opens
+  int opens = 0;                                          // how often it was called
+  const char* opened = nullptr;                           // the path it opened
   int pauses = 0;
   std::string pause_prompt;  // what the run gave the pause to show
   std::size_t out_at_pause = 0, err_at_pause = 0;
