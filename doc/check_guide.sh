@@ -125,9 +125,12 @@ awk '
 grep '^!' "$work/examples" | while IFS= read -r line; do echo "FAIL: ${line#! }"; done
 failures=$((failures + $(grep -c '^!' "$work/examples")))
 
-# Each display's lines stand in the guide as they are, not refilled.
+# Each display's lines stand in the guide as they are, not refilled; a tab
+# (the columns of a table) as groff sets it, up to the next of its stops,
+# every 5 columns from the display's indent.
 while IFS= read -r line; do
   line=${line#L }
+  [[ $line == *$'\t'* ]] && line=$(expand -t 5 <<<"$line")
   line=${line%"${line##*[! ]}"}
   [[ -z $line ]] && continue
   grep -qxF "       $line" "$work/guide" || fail "the guide does not show the display's line as written: $line"

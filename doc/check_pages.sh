@@ -43,9 +43,11 @@ report() {
 }
 
 # run LOCALE COMMAND: the command of a page, its "progonka" the program under
-# test, under LOCALE, within 20 seconds.
+# test, under LOCALE, within 20 seconds, in a folder of its own, where the
+# files an example makes stay for the commands after it.
+mkdir "$work/run"
 run() {
-  LC_ALL=$1 timeout 20 bash -c "${2//progonka/\"\$0\"}" "$program" </dev/null
+  (cd "$work/run" && LC_ALL=$1 timeout 20 bash -c "${2//progonka/\"\$0\"}" "$program" </dev/null)
 }
 # The piped output of the Russian page's locale, read back as UTF-8.
 run_cp1251() { run ru_RU.CP1251 "$1" | iconv -f CP1251 -t UTF-8; }
@@ -63,10 +65,10 @@ AWK
 # outline PAGE: one line an item, in the page's order: "SH heading" and
 # "SS heading" in English, "TP tag" for each tagged paragraph, "EX command" for
 # each example command (its continuation lines joined), "EX> line" for each line
-# an example with `tail` or the exit status shows, and at the end of each
+# an example with `tail`, -q or the exit status shows, and at the end of each
 # section "LIT" with the section's bold and italic literals and "NUM" with the
 # numbers of its text, sorted. Russian words in file names of examples become
-# English.
+# English, and so does the name of the operand.
 outline() {
   awk '
     BEGIN {
@@ -76,7 +78,10 @@ outline() {
                 "Пауза=Pause;Строка хода расчёта=Progress line;Пределы N и памяти=Limits of N and memory", m, ";")
       for (i = 1; i <= n; i++) { split(m[i], kv, "="); english[kv[1]] = kv[2] }
     }
-    function english_names(s) { gsub(/задача/, "problem", s); gsub(/ответ/, "answer", s); return s }
+    function english_names(s) {
+      gsub(/задача/, "problem", s); gsub(/ответ/, "answer", s); gsub(/ЗАДАЧА/, "PROBLEM", s)
+      return s
+    }
     function sorted(list, name,   k, a, i, j, t, s) {
       if (list == "") return
       k = split(substr(list, 2), a, "\034"); s = ""
@@ -90,12 +95,12 @@ outline() {
     /^\.\\"/ { next }
     /^\.S[HS] / { literals(); print substr($0, 2, 2), heading(substr($0, 5)); next }
     /^\.TP/ { tag = 1; next }
-    tag { print "TP", $0; tag = 0; next }
+    tag { print "TP", english_names($0); tag = 0; next }
     /^\.EX/ { ex = 1; shows = 0; next }
     /^\.EE/ { command(); ex = 0; next }
     ex && /^\$ / { command(); c = $0; gsub(/\\f[BRI]/, "", c); next }
     ex && /^> / && c != "" { l = $0; gsub(/\\f[BRI]/, "", l); c = c " " l; next }
-    ex && c != "" { shows = (c ~ /\| *(> )?tail |^\$ echo \$\?/); command() }
+    ex && c != "" { shows = (c ~ /\| *(> )?tail |^\$ echo \$\?| (\\)?-q( |$)/); command() }
     ex && shows { print "EX>", $0 }
     ex { }
     /^\.(B|I|BR|IR|RB|RI) / {
@@ -210,15 +215,22 @@ else
 fi
 
 # Each piped example of the Russian page writes what the page shows after it
-# (a command goes on in lines that begin with "> "); the page breaks lines that
-# are too long, so runs of white space are compared as one.
+# (a command goes on in lines that begin with "> "), and so does each command
+# "progonka ..." of a display that first makes a file ("echo ... > FILE") for
+# them to read; the page breaks lines that are too long, so runs of spaces and
+# line ends are compared as one, tabs as they are.
 flat() { tr -s ' \n' '  ' | sed 's/^ //; s/ $//'; }
 cat >"$work/examples.awk" <<'AWK'
-function emit() { if (c != "") print c "\t" out; c = ""; out = "" }
+function emit() { if (c != "" && (c ~ /\| progonka( |$)/ || files)) print c "\t" out; c = ""; out = "" }
 /^\.\\"/ { next }
-/^\.EX/ { ex = 1; next }
+/^\.EX/ { ex = 1; files = 0; next }
 /^\.EE/ { ex = 0; emit(); next }
-ex && /^\$ / { emit(); if ($0 ~ /^\$ \\fBecho .*\| progonka/) { c = plain($0); sub(/^\$ /, "", c) }; next }
+ex && /^\$ / {
+  emit(); l = plain($0); sub(/^\$ /, "", l)
+  if (l ~ /^echo [^|]*> [^ |]+$/) files = 1
+  if (l ~ /^echo / || (files && l ~ /^progonka /)) c = l
+  next
+}
 ex && /^> / && c != "" && out == "" { l = plain($0); sub(/^> /, "", l); c = c " " l; next }
 ex && c != "" { out = out " " plain($0) }
 AWK
