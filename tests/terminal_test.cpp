@@ -465,8 +465,17 @@ std::string again(std::size_t k) {
   return std::string(kAgain[k]);
 }
 
+std::string then(std::size_t k) {
+  return std::string(kThen[k]);
+}
+
 std::string said(std::string_view message) {
   return "progonka: " + std::string(message) + "\n";
+}
+
+// The message for a value typed wrong with more after it on its line.
+std::string said_dropped(std::string_view message) {
+  return said(std::string(message) + std::string(kRestDropped));
 }
 
 std::string listed(std::string_view values) {
@@ -517,11 +526,11 @@ INSTANTIATE_TEST_SUITE_P(
                      with_the_rest({
                          {ask(0), "6\n"},
                          {ask(1), "0,5 6\n"},
-                         {said("левая граница отрезка: «0,5» — не число; дробную часть отделяйте "
-                               "точкой: 0.5") +
+                         {said_dropped("левая граница отрезка: «0,5» — не число; дробную часть "
+                                       "отделяйте точкой: 0.5") +
                               again(1),
                           "0\n"},
-                         {"", "6\n"},  // the pair's second value, as its prompt asked
+                         {then(2), "6\n"},  // the pair's second value, asked for by name
                      }),
                      0},
         Conversation{"SecondOfAPair",
@@ -546,13 +555,14 @@ INSTANTIATE_TEST_SUITE_P(
               "0 1 0 0 0 1 1 1\n"},
              {ask(3) + ask(4) + ask(5) + listed("2.5\n0.75\n"), ""}},
             0},
-        Conversation{"MoreValuesOnTheLineAreDropped",
-                     {{ask(0), "6 0 6 0 1 x 5 5 5 5 5\n"},
-                      {ask(1) + ask(2) + ask(3) +
-                           said("угловой коэффициент прямой p(x): «x» — не число") + again(5),
-                       "0 0 0 1 1 1\n"},
-                      {ask(4) + ask(5) + listed("2.5\n0.75\n"), ""}},
-                     0},
+        Conversation{
+            "MoreValuesOnTheLineAreDropped",
+            {{ask(0), "6 0 6 0 1 x 5 5 5 5 5\n"},
+             {ask(1) + ask(2) + ask(3) +
+                  said_dropped("угловой коэффициент прямой p(x): «x» — не число") + again(5),
+              "0 0 0 1 1 1\n"},
+             {ask(4) + ask(5) + listed("2.5\n0.75\n"), ""}},
+            0},
         // Ctrl+D: a message where the prompt or the echo left the cursor
         // within a line starts on a line of its own.
         Conversation{"EndOfInputAfterATypo",
@@ -609,7 +619,7 @@ TEST_F(EnterSendsCarriageReturn, EndsTheLineDroppedAfterATypo) {
   ASSERT_TRUE(read_until([](std::string_view s) { return contains(s, kPause); })) << seen_;
   const std::string shown = without_cr(seen_);
   EXPECT_TRUE(contains(shown, listed)) << shown;
-  EXPECT_TRUE(contains(shown, said("левая граница отрезка: «x» — не число"))) << shown;
+  EXPECT_TRUE(contains(shown, said_dropped("левая граница отрезка: «x» — не число"))) << shown;
   ASSERT_TRUE(wait_for_key_mode(true)) << "no pause for a key";
   type("k");
   const std::optional<int> status = wait_for_end();

@@ -99,18 +99,28 @@ std::optional<InputFault> Dialogue::take(const ValueInfo& v, Problem& p) const {
 std::optional<InputError> Dialogue::ask(Value v, Problem& p) {
   const ValueInfo& value = info(v);
   const auto k = static_cast<std::size_t>(v);
-  if (k == 0 || kValues[k - 1].prompt != value.prompt) prompt(kPrompts[value.prompt]);
+  if (k == 0 || kValues[k - 1].prompt != value.prompt) {
+    prompt(kPrompts[value.prompt]);
+    asked_again_ = false;
+  } else if (asked_again_ && !tokens_.holds_more()) {
+    // A second try broke off the line the prompt asked for: nothing would say
+    // what the empty line waits for.
+    prompt(value.then);
+  }
   for (;;) {
     if (auto e = next(v)) return e;
     const std::optional<InputFault> fault = take(value, p);
     if (!fault) return std::nullopt;
     InputError e{v, *fault, std::string(last_)};
     if (!host_.interactive_input()) return e;
+    // What else was typed on that line was typed after a mistake: not taken.
+    const io::TokenReader::Rest rest = tokens_.drop_line();
+    e.rest_dropped = rest == io::TokenReader::Rest::text;
     report(e);
     err_.flush();
-    // What else was typed on that line was typed after a mistake: not taken.
-    if (!tokens_.drop_line()) return unreadable(v);
+    if (rest == io::TokenReader::Rest::error) return unreadable(v);
     prompt(value.again);
+    asked_again_ = true;
   }
 }
 

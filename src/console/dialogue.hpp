@@ -15,11 +15,14 @@ namespace sweep::console {
 // The question-and-answer part of a run: writes each prompt, makes it visible,
 // and reads the values that answer it from the host's input. Where someone types
 // at a terminal, a value typed wrong gets its message on err and is asked for
-// again, the rest of its line dropped; from a file or a pipe the first fault ends
-// the dialogue. The end of the input and a failed read end it everywhere, and at
-// a terminal so does a prompt that cannot be written. A message at a terminal
-// starts on a line of its own where a prompt or the echo of what was typed left
-// the cursor within a line (the prompts taken to show on the same screen).
+// again, the rest of its line dropped (the message says so where there was
+// more on it), and a value its prompt still owes is then asked for by name where
+// nothing more was typed; from a file or a pipe the first fault ends the
+// dialogue. The end of the input and a failed read end it everywhere, and at a
+// terminal so does a prompt that cannot be written. A message
+// at a terminal starts on a line of its own where a prompt or the echo of what
+// was typed left the cursor within a line (the prompts taken to show on the same
+// screen).
 class Dialogue {
  public:
   // Where the dialogue writes: its prompts, and the messages of values asked
@@ -72,7 +75,8 @@ class Dialogue {
   io::Writer& out_;
   io::Writer& err_;
   std::string_view last_;
-  bool began_ = false;  // the host has been told how the input began
+  bool began_ = false;        // the host has been told how the input began
+  bool asked_again_ = false;  // a value of the current prompt was asked for again
 };
 
 }  // namespace sweep::console
