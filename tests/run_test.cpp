@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/command_line.hpp"
 #include "cp1251.hpp"
 #include "fake_host.hpp"
 #include "machine/memory.hpp"
@@ -586,6 +587,70 @@ TEST(Retry, TheSecondOfAPairIsAskedForByNameAfterASecondTry) {
   host.terminal = true;
   EXPECT_EQ(run(host), 0);
   EXPECT_EQ(host.out(), listing("2.5\n0.75\n"));
+}
+
+// The prompts go where the person typing sees them: standard output, and at a
+// terminal standard error too where standard output goes elsewhere; with -q
+// standard output holds the listed values alone, the prompts go to standard
+// error at a terminal and nowhere else, and there is no pause.
+TEST(Prompts, GoWhereThePersonTypingLooks) {
+  const char* quiet[] = {"-q"};
+  const bool quiet_taken =
+      console::parse_command_line(quiet, false).request == console::Request::run;
+  const std::vector<std::string> worked{kFirst};
+  const std::vector<std::string> second_try{"6 x 9\n", "0\n", "6 0 1 0 0 0 1 1 1\n"};
+  const std::string asked_again = prompts(2) + cp1251(kAgain[1]) + cp1251(kThen[2]);
+  const std::string message =
+      messages({"левая граница отрезка: «x» — не число" + std::string(kRestDropped)});
+  const std::string shown_again =
+      prompts(2) + message + cp1251(kAgain[1]) + cp1251(kThen[2]) + prompts_from(2);
+  const struct {
+    const char* what;
+    bool quiet, terminal, output_terminal;
+    std::vector<std::string> lines;
+    std::string out, err;
+  } cases[] = {
+      {"piped", false, false, false, worked, listing("2.5\n0.75\n"), ""},
+      {"all at a terminal", false, true, true, worked, listing("2.5\n0.75\n"), ""},
+      {"output elsewhere", false, true, false, worked, listing("2.5\n0.75\n"), prompts(6)},
+      {"output elsewhere, a second try", false, true, false, second_try,
+       asked_again + worked_from(2), shown_again},
+      {"-q, piped", true, false, false, worked, "2.5\n0.75\n", ""},
+      {"-q, piped to a terminal", true, false, true, worked, "2.5\n0.75\n", ""},
+      {"-q at a terminal", true, true, true, worked, "2.5\n0.75\n", prompts(6)},
+      {"-q, output elsewhere", true, true, false, worked, "2.5\n0.75\n", prompts(6)},
+      {"-q, a second try", true, true, false, second_try, "2.5\n0.75\n", shown_again},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.quiet && !quiet_taken) continue;
+    FakeHost host(c.lines);
+    host.terminal = c.terminal;
+    host.output_terminal = c.output_terminal;
+    EXPECT_EQ(run(host, {.arguments = c.quiet ? std::span<const char* const>(quiet)
+                                              : std::span<const char* const>()}),
+              0);
+    EXPECT_EQ(host.out(), c.out);
+    EXPECT_EQ(host.err(), c.err);
+    EXPECT_EQ(host.pauses, c.quiet ? 0 : 1);
+    EXPECT_EQ(host.waits(), 0);
+  }
+}
+
+// With -q a run that fails does not pause either.
+TEST(Prompts, QuietRunThatFailsDoesNotPause) {
+  const char* quiet[] = {"-q"};
+  if (console::parse_command_line(quiet, false).request != console::Request::run)
+    GTEST_SKIP() << "this build does not take -q";
+  FakeHost host("1000 0 6 0 1 0 0 0 1 1 1\n");
+  host.memory = pipeline::Pipeline::bytes_for(1000) - 1;
+  host.mapped = 0;
+  EXPECT_EQ(run(host, {.arguments = quiet}), 1);
+  EXPECT_EQ(host.out(), "");
+  EXPECT_EQ(
+      host.err(),
+      messages({"число узлов: «1000» — не хватает памяти для контрольных точек обратного хода"}));
+  EXPECT_EQ(host.pauses, 0);
 }
 
 }  // namespace

@@ -47,7 +47,11 @@ std::ptrdiff_t Dialogue::Echo::read(std::span<char> into) {
 }
 
 void Dialogue::prompt(std::string_view text) {
-  out_.put(text);
+  if (out_ != nullptr) out_->put(text);
+  if (shown_) {
+    if (!held_.empty()) err_.put(held_);
+    held_ = text;
+  }
   echo_.mid_line = !text.ends_with('\n');
 }
 
@@ -59,9 +63,17 @@ void Dialogue::report(const InputError& e) {
 }
 
 std::optional<InputError> Dialogue::next(Value v) {
-  // The prompt must be visible before the wait. At a terminal, where it cannot
-  // be, nothing is asked for blind.
-  if (!out_.flush() && host_.interactive_input()) return InputError{v, InputFault::prompt_lost, {}};
+  // The prompt must be visible before the wait. At a terminal, where standard
+  // output cannot be written, nothing is asked for blind, and the prompt is not
+  // shown for it either: the message of the lost output is all. Where the error
+  // stream cannot be written, neither can its messages: the input still decides.
+  if (out_ != nullptr && !out_->flush() && host_.interactive_input())
+    return InputError{v, InputFault::prompt_lost, {}};
+  if (!held_.empty()) {
+    err_.put(held_);
+    held_ = {};
+    err_.flush();
+  }
   const io::TokenReader::Status status = tokens_.next(last_);
   if (!began_) {  // the first read has seen whether the input is marked as UTF-8
     began_ = true;

@@ -179,10 +179,19 @@ std::string LinuxHost::error_text(int failure) {
   return utf8;
 }
 
+bool LinuxHost::output_is_terminal() {
+  return isatty(STDOUT_FILENO) != 0;
+}
+
 bool LinuxHost::pause(std::string_view prompt, io::Output& out) {
   if (!isatty(STDIN_FILENO)) return true;  // no key can be pressed: a redirected run never hangs
+  // Standard output keeps its bytes; the person who presses the key sees the
+  // prompt on standard error where standard output goes elsewhere.
+  const bool also = !output_is_terminal();
   const bool shown = out.write(prompt);
+  if (also) err_.write(prompt);
   wait_for_key();
+  if (also) err_.write("\n");
   return out.write("\n") && shown;
 }
 

@@ -27,7 +27,9 @@ namespace sweep::host {
 //     reader may well write to the same terminal.
 //   Cores: those of the process's affinity mask (a container or `taskset` may
 //     allow fewer than the machine has).
-//   Pause: with a terminal on standard input, the prompt and a wait for one key.
+//   Pause: with a terminal on standard input, the prompt and a wait for one key;
+//     the prompt goes to standard output, and to standard error as well where
+//     standard output is no terminal.
 class LinuxHost final : public Host {
  public:
   LinuxHost() = default;
@@ -51,6 +53,7 @@ class LinuxHost final : public Host {
   // the threaded solve slower (README's Performance section).
   std::uint64_t storage() override;
   bool interactive_input() override;
+  bool output_is_terminal() override;
   void input_began(bool utf8_marked) override;
   std::string typed_text(std::string_view typed) override { return typed_(typed); }
   std::string error_text(int failure) override;
