@@ -24,7 +24,11 @@ namespace sweep::host {
 //   Progress: on the console of standard error when standard output is not a
 //     console, fitted to the console window's width at each rewrite; Ctrl+C,
 //     Ctrl+Break and the window's closing erase it before the process ends.
-//   Pause: the command processor's "pause", always.
+//   Pause: the command processor's "pause", but where standard input is a
+//     console and standard output is not: that would get the processor's prompt,
+//     in the console's code page, after the texts. Then the prompt goes to the
+//     console (standard error's, or the process's own), and a key pressed there
+//     ends the wait; standard output gets nothing.
 class WindowsHost final : public Host {
  public:
   WindowsHost() = default;
@@ -50,6 +54,7 @@ class WindowsHost final : public Host {
   // machine::kRunMemory (README's Performance section has the figures).
   std::uint64_t storage() override { return std::uint64_t{10} << 20; }
   bool interactive_input() override;
+  bool output_is_terminal() override;
   // A console hands a line over once Enter has been pressed and echoed.
   bool reads_end_lines() override { return interactive_input(); }
   void input_began(bool utf8_marked) override;
