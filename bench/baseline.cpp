@@ -30,7 +30,7 @@ int main() {
   host.set_locale();
   io::Writer out(host.output(), io::Writer::Buffer::listing, host.exponent_digits());
   io::Writer err(host.errors(), io::Writer::Buffer::line);
-  console::Dialogue dialogue(host, {.prompts = out, .messages = err});
+  console::Dialogue dialogue(host, {.prompts = &out, .messages = err});
   if (!dialogue.ready()) return 1;
 
   // Input at fault: the dialogue's message, and status 1.

@@ -38,11 +38,11 @@ std::optional<InputError> read_problem(console::Dialogue& dialogue, host::Host& 
 }
 
 // The run's end when memory it cannot go on without is not there: the message,
-// the pause, status 1. err is a writer of one line, which needs no heap.
-int out_of_memory(host::Host& host, io::Writer& err) {
+// the pause (none with -q), status 1. err is a writer of one line, which needs no heap.
+int out_of_memory(host::Host& host, io::Writer& err, const console::RunChoices& choices) {
   console::write_out_of_memory(err);
   err.flush();
-  host.pause(console::text::kPause, host.output());
+  if (!choices.quiet) host.pause(console::text::kPause, host.output());
   return 1;
 }
 
@@ -74,8 +74,15 @@ int session(host::Host& host, const pipeline::Settings& settings,
   io::Writer err(host.errors(), io::Writer::Buffer::line);
   set_locale(host, err);
   if (!open_problem(host, choices.problem, err)) return 1;  // nothing read, no pause
-  console::Dialogue dialogue(host, {.prompts = out, .messages = err});
-  if (!dialogue.ready()) return out_of_memory(host, err);
+  // The prompts where the person typing sees them: on standard output, but for
+  // -q, which leaves it the listing alone; at a terminal on standard error too,
+  // where standard output goes elsewhere (or gets none).
+  const bool typed = host.interactive_input();
+  console::Dialogue dialogue(
+      host, {.prompts = choices.quiet ? nullptr : &out,
+             .messages = err,
+             .prompts_to_messages = typed && (choices.quiet || !host.output_is_terminal())});
+  if (!dialogue.ready()) return out_of_memory(host, err, choices);
 
   solver::Problem p;
   std::optional<Pipeline> prepared;
@@ -100,7 +107,7 @@ int session(host::Host& host, const pipeline::Settings& settings,
   err.flush();
   // Where the output is lost, so is the pause's prompt: no wait that nothing asks for.
   if (!written) return 1;
-  if (!host.pause(console::text::kPause, host.output())) {
+  if (!choices.quiet && !host.pause(console::text::kPause, host.output())) {
     console::write_output_failure(err, host);
     err.flush();
     return 1;
@@ -169,7 +176,7 @@ int run(host::Host& host, const RunOptions& options) {
     return session(host, on_host, choices);
   } catch (const std::bad_alloc&) {
     io::Writer err(host.errors(), io::Writer::Buffer::line);
-    return out_of_memory(host, err);
+    return out_of_memory(host, err, choices);
   }
 }
 

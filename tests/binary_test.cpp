@@ -414,5 +414,30 @@ TEST(FileOperand, AReadThatFailsNamesTheFile) {
 }
 #endif
 
+// -q from a pipe: standard output holds the listed values alone, with no
+// prompt, header or pause (not the command processor's either), and standard
+// error no prompt: only the message of a run that fails.
+TEST(QuietRun, PipedInputGetsNoPromptAnywhere) {
+  const struct {
+    std::string_view input;
+    const char* ended;
+    std::string out, err;
+  } cases[] = {
+      {"6 0 6 0 1 0 0 0 1 1 1\n", "exit 0", values_as_written("2.5\n0.75\n"), ""},
+      {"5 0 5 0 1 0 0 0 0 1 2\n", "exit 0", values_as_written("4\n3\n"), ""},
+      {"6 0 x\n", "exit 1", "",
+       as_written(cp1251("progonka: правая граница отрезка: «x» — не число\n"))},
+      {"", "exit 1", "",
+       as_written(cp1251("progonka: ввод закончился, не введено значение: число узлов\n"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const Outcome r = run_program({.input = c.input, .arguments = {"-q"}});
+    EXPECT_EQ(r.ended, c.ended);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 }  // namespace
 }  // namespace sweep::testing

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/command_line.hpp"
 #include "cp1251.hpp"
 #include "fake_host.hpp"
 #include "machine/memory.hpp"
@@ -17,6 +18,8 @@ using testing::cp1251;
 using testing::FakeHost;
 using testing::kAgain;
 using testing::kNames;
+using testing::kRestDropped;
+using testing::kThen;
 using testing::prompts;
 using testing::prompts_before;
 
@@ -208,7 +211,8 @@ TEST(Retry, EachValueTypedWrongAtATerminalIsAskedForAgain) {
     EXPECT_EQ(run(host), 0);
     EXPECT_EQ(host.out(),
               prompts(prompts_before(k)) + cp1251(kAgain[k]) + worked_from(prompts_before(k)));
-    EXPECT_EQ(host.err(), messages({std::string(kNames[k]) + ": «x» — не число"}));
+    EXPECT_EQ(host.err(),
+              messages({std::string(kNames[k]) + ": «x» — не число" + std::string(kRestDropped)}));
     EXPECT_EQ(host.waits(), 0);
     EXPECT_EQ(host.began_calls, 1);
   }
@@ -216,6 +220,7 @@ TEST(Retry, EachValueTypedWrongAtATerminalIsAskedForAgain) {
 
 TEST(Retry, AtATerminalAndElsewhere) {
   const std::string worked = "0 6 0 1 0 0 0 1 1 1\n";
+  const std::string dropped(kRestDropped);  // at a terminal, where more was on the line
   const struct {
     const char* what;
     bool terminal;
@@ -228,7 +233,7 @@ TEST(Retry, AtATerminalAndElsewhere) {
        {"0\n", "2147483648 6\n", "6.5\n", "6 " + worked},
        prompts(1) + cp1251(kAgain[0]) + cp1251(kAgain[0]) + cp1251(kAgain[0]) + worked_from(1),
        messages({"число узлов: «0» — должно быть от 1 до 2147483647",
-                 "число узлов: «2147483648» — должно быть от 1 до 2147483647",
+                 "число узлов: «2147483648» — должно быть от 1 до 2147483647" + dropped,
                  "число узлов: «6.5» — не целое число: нужны цифры без точки и показателя "
                  "степени"}),
        0},
@@ -236,11 +241,13 @@ TEST(Retry, AtATerminalAndElsewhere) {
        true,
        {"6 0 6\n", "a 1\n", "0,5 1\n", "1e999 1\n", "0 1 0 0 0 1 1 1\n"},
        prompts(3) + cp1251(kAgain[3]) + cp1251(kAgain[3]) + cp1251(kAgain[3]) + worked_from(3),
-       messages({"первый коэффициент краевого значения A: «a» — не число",
+       messages({"первый коэффициент краевого значения A: «a» — не число" + dropped,
                  "первый коэффициент краевого значения A: «0,5» — не число; дробную часть "
-                 "отделяйте точкой: 0.5",
+                 "отделяйте точкой: 0.5" +
+                     dropped,
                  "первый коэффициент краевого значения A: «1e999» — по модулю больше наибольшего "
-                 "числа double, 1.79769e+308"}),
+                 "числа double, 1.79769e+308" +
+                     dropped}),
        0},
       // The prompt to type again leaves the cursor on its line: the message that
       // the input ended takes a line of its own.
@@ -255,7 +262,7 @@ TEST(Retry, AtATerminalAndElsewhere) {
        true,
        {"6 x 5"},
        prompts(2) + cp1251(kAgain[1]),
-       messages({"левая граница отрезка: «x» — не число"}) + "\n" +
+       messages({"левая граница отрезка: «x» — не число" + dropped}) + "\n" +
            messages({"ввод закончился, не введено значение: левая граница отрезка"}),
        1},
       // Ctrl+D after what was typed hands it over with no line break: the echo
@@ -295,13 +302,13 @@ TEST(Retry, AtATerminalAndElsewhere) {
        true,
        {"6 x 9 y\r", "0 6 0 1 0 0 0 1 1 1\r"},
        prompts(2) + cp1251(kAgain[1]) + worked_from(2),
-       messages({"левая граница отрезка: «x» — не число"}),
+       messages({"левая граница отрезка: «x» — не число" + dropped}),
        0},
       {"the dropped line is longer than what the reader holds",
        true,
        {"6 x" + std::string(200'000, ' ') + "9 y\n", worked},
        prompts(2) + cp1251(kAgain[1]) + worked_from(2),
-       messages({"левая граница отрезка: «x» — не число"}),
+       messages({"левая граница отрезка: «x» — не число" + dropped}),
        0},
       {"from a file or a pipe the first typo ends the run",
        false,
@@ -553,6 +560,92 @@ TEST(Run, BadInputAndLostOutputAreBothReported) {
   EXPECT_EQ(run(host), 1);
   EXPECT_EQ(host.err(), cp1251("progonka: число узлов: «abc» — не число\n"
                                "progonka: ошибка записи в стандартный вывод\n"));
+}
+
+// After a second try at a terminal, the second value of a pair, when nothing
+// more was typed on the line, is asked for by its name; typed on a line of its
+// own without a second try, it is not.
+TEST(Retry, TheSecondOfAPairIsAskedForByNameAfterASecondTry) {
+  const std::string valid[] = {"6", "0", "6", "0", "1", "0", "0", "0", "1", "1", "1"};
+  for (std::size_t k = 2; k < 11; k += 2) {
+    SCOPED_TRACE(k);
+    std::string before, rest;
+    for (std::size_t i = 0; i < 11; ++i)
+      if (i + 1 < k)
+        before += valid[i] + " ";
+      else if (i >= k)
+        rest += valid[i] + " ";
+    FakeHost host(std::vector<std::string>{before + "x\n", valid[k - 1] + "\n", rest + "\n"});
+    host.terminal = true;
+    EXPECT_EQ(run(host), 0);
+    EXPECT_EQ(host.out(), prompts(prompts_before(k)) + cp1251(kAgain[k - 1]) + cp1251(kThen[k]) +
+                              worked_from(prompts_before(k)));
+    EXPECT_EQ(host.err(), messages({std::string(kNames[k - 1]) + ": «x» — не число"}));
+    EXPECT_EQ(host.waits(), 0);
+  }
+  FakeHost host(std::vector<std::string>{"6 0\n", "6 0 1 0 0 0 1 1 1\n"});
+  host.terminal = true;
+  EXPECT_EQ(run(host), 0);
+  EXPECT_EQ(host.out(), listing("2.5\n0.75\n"));
+}
+
+// The prompts go where the person typing sees them: standard output, and at a
+// terminal standard error too where standard output goes elsewhere; with -q
+// standard output holds the listed values alone, the prompts go to standard
+// error at a terminal and nowhere else, and there is no pause.
+TEST(Prompts, GoWhereThePersonTypingLooks) {
+  const char* quiet[] = {"-q"};
+  const std::vector<std::string> worked{kFirst};
+  const std::vector<std::string> second_try{"6 x 9\n", "0\n", "6 0 1 0 0 0 1 1 1\n"};
+  const std::string asked_again = prompts(2) + cp1251(kAgain[1]) + cp1251(kThen[2]);
+  const std::string message =
+      messages({"левая граница отрезка: «x» — не число" + std::string(kRestDropped)});
+  const std::string shown_again =
+      prompts(2) + message + cp1251(kAgain[1]) + cp1251(kThen[2]) + prompts_from(2);
+  const struct {
+    const char* what;
+    bool quiet, terminal, output_terminal;
+    std::vector<std::string> lines;
+    std::string out, err;
+  } cases[] = {
+      {"piped", false, false, false, worked, listing("2.5\n0.75\n"), ""},
+      {"all at a terminal", false, true, true, worked, listing("2.5\n0.75\n"), ""},
+      {"output elsewhere", false, true, false, worked, listing("2.5\n0.75\n"), prompts(6)},
+      {"output elsewhere, a second try", false, true, false, second_try,
+       asked_again + worked_from(2), shown_again},
+      {"-q, piped", true, false, false, worked, "2.5\n0.75\n", ""},
+      {"-q, piped to a terminal", true, false, true, worked, "2.5\n0.75\n", ""},
+      {"-q at a terminal", true, true, true, worked, "2.5\n0.75\n", prompts(6)},
+      {"-q, output elsewhere", true, true, false, worked, "2.5\n0.75\n", prompts(6)},
+      {"-q, a second try", true, true, false, second_try, "2.5\n0.75\n", shown_again},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost host(c.lines);
+    host.terminal = c.terminal;
+    host.output_terminal = c.output_terminal;
+    EXPECT_EQ(run(host, {.arguments = c.quiet ? std::span<const char* const>(quiet)
+                                              : std::span<const char* const>()}),
+              0);
+    EXPECT_EQ(host.out(), c.out);
+    EXPECT_EQ(host.err(), c.err);
+    EXPECT_EQ(host.pauses, c.quiet ? 0 : 1);
+    EXPECT_EQ(host.waits(), 0);
+  }
+}
+
+// With -q a run that fails does not pause either.
+TEST(Prompts, QuietRunThatFailsDoesNotPause) {
+  const char* quiet[] = {"-q"};
+  FakeHost host("1000 0 6 0 1 0 0 0 1 1 1\n");
+  host.memory = pipeline::Pipeline::bytes_for(1000) - 1;
+  host.mapped = 0;
+  EXPECT_EQ(run(host, {.arguments = quiet}), 1);
+  EXPECT_EQ(host.out(), "");
+  EXPECT_EQ(
+      host.err(),
+      messages({"число узлов: «1000» — не хватает памяти для контрольных точек обратного хода"}));
+  EXPECT_EQ(host.pauses, 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -178,14 +179,15 @@ bool same_mode(const termios& a, const termios& b) {
 // typed at it, and what the terminal shows.
 class Terminal {
  protected:
-  // Starts the program; a failure is a fatal one of the test.
-  void start_program(Session session, Conditions conditions) {
+  // Starts the program, its standard output on the terminal too or on the
+  // descriptor given; a failure is a fatal one of the test.
+  void start_program(Session session, Conditions conditions, std::optional<int> out = {}) {
     terminal_ = open_terminal();
     const int slave = terminal_.slave.get();
     ASSERT_EQ(::tcgetattr(slave, &before_), 0);
     ASSERT_TRUE((before_.c_lflag & ICANON) && (before_.c_lflag & ECHO));
-    child_.emplace(
-        start(environment("C.UTF-8"), slave, slave, slave, session, conditions, &program_));
+    child_.emplace(start(environment("C.UTF-8"), slave, out.value_or(slave), slave, session,
+                         conditions, &program_));
   }
 
   void type(std::string_view keys) {
@@ -480,8 +482,17 @@ std::string again(std::size_t k) {
   return std::string(kAgain[k]);
 }
 
+std::string then(std::size_t k) {
+  return std::string(kThen[k]);
+}
+
 std::string said(std::string_view message) {
   return "progonka: " + std::string(message) + "\n";
+}
+
+// The message for a value typed wrong with more after it on its line.
+std::string said_dropped(std::string_view message) {
+  return said(std::string(message) + std::string(kRestDropped));
 }
 
 std::string listed(std::string_view values) {
@@ -532,11 +543,11 @@ INSTANTIATE_TEST_SUITE_P(
                      with_the_rest({
                          {ask(0), "6\n"},
                          {ask(1), "0,5 6\n"},
-                         {said("левая граница отрезка: «0,5» — не число; дробную часть отделяйте "
-                               "точкой: 0.5") +
+                         {said_dropped("левая граница отрезка: «0,5» — не число; дробную часть "
+                                       "отделяйте точкой: 0.5") +
                               again(1),
                           "0\n"},
-                         {"", "6\n"},  // the pair's second value, as its prompt asked
+                         {then(2), "6\n"},  // the pair's second value, asked for by name
                      }),
                      0},
         Conversation{"SecondOfAPair",
@@ -561,13 +572,14 @@ INSTANTIATE_TEST_SUITE_P(
               "0 1 0 0 0 1 1 1\n"},
              {ask(3) + ask(4) + ask(5) + listed("2.5\n0.75\n"), ""}},
             0},
-        Conversation{"MoreValuesOnTheLineAreDropped",
-                     {{ask(0), "6 0 6 0 1 x 5 5 5 5 5\n"},
-                      {ask(1) + ask(2) + ask(3) +
-                           said("угловой коэффициент прямой p(x): «x» — не число") + again(5),
-                       "0 0 0 1 1 1\n"},
-                      {ask(4) + ask(5) + listed("2.5\n0.75\n"), ""}},
-                     0},
+        Conversation{
+            "MoreValuesOnTheLineAreDropped",
+            {{ask(0), "6 0 6 0 1 x 5 5 5 5 5\n"},
+             {ask(1) + ask(2) + ask(3) +
+                  said_dropped("угловой коэффициент прямой p(x): «x» — не число") + again(5),
+              "0 0 0 1 1 1\n"},
+             {ask(4) + ask(5) + listed("2.5\n0.75\n"), ""}},
+            0},
         // Ctrl+D: a message where the prompt or the echo left the cursor
         // within a line starts on a line of its own.
         Conversation{"EndOfInputAfterATypo",
@@ -624,13 +636,157 @@ TEST_F(EnterSendsCarriageReturn, EndsTheLineDroppedAfterATypo) {
   ASSERT_TRUE(read_until([](std::string_view s) { return contains(s, kPause); })) << seen_;
   const std::string shown = without_cr(seen_);
   EXPECT_TRUE(contains(shown, listed)) << shown;
-  EXPECT_TRUE(contains(shown, said("левая граница отрезка: «x» — не число"))) << shown;
+  EXPECT_TRUE(contains(shown, said_dropped("левая граница отрезка: «x» — не число"))) << shown;
   ASSERT_TRUE(wait_for_key_mode(true)) << "no pause for a key";
   type("k");
   const std::optional<int> status = wait_for_end();
   ASSERT_TRUE(status) << "the program did not end after the key";
   EXPECT_EQ(how_ended(*status), "exit 0");
 }
+
+// Where standard output goes elsewhere, and with -q ------------------------
+
+// What a file holds, from its start.
+std::string contents(int fd) {
+  std::string all;
+  char chunk[4096];
+  ssize_t n = 0;
+  for (off_t at = 0; (n = ::pread(fd, chunk, sizeof chunk, at)) > 0; at += n)
+    all.append(chunk, static_cast<std::size_t>(n));
+  return all;
+}
+
+// The worked example typed a pair a line, from prompt k on, each after its prompt.
+std::vector<Turn> worked_turns(std::size_t k) {
+  const char* typed[] = {"6\n", "0 6\n", "0 1\n", "0 0\n", "0 1\n", "1 1\n"};
+  std::vector<Turn> turns;
+  for (; k < std::size(typed); ++k)
+    turns.push_back({ask(k), typed[k]});
+  return turns;
+}
+
+std::vector<Turn> joined(std::vector<Turn> turns, const std::vector<Turn>& more) {
+  turns.insert(turns.end(), more.begin(), more.end());
+  return turns;
+}
+
+// A run at a terminal whose standard output goes to a file, or with -q.
+struct Routed {
+  const char* name;
+  std::vector<std::string> arguments;
+  bool to_file;             // standard output to a file, not to the terminal
+  std::vector<Turn> turns;  // on the terminal; the last types nothing
+  bool pauses;              // the run ends at a pause for a key, or else by itself
+  std::string file;         // what the file holds at the end
+  int status;
+};
+
+void PrintTo(const Routed& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RoutedDialogue : public ::testing::TestWithParam<Routed>, protected Terminal {};
+
+// The terminal shows every prompt, second try and the pause prompt, in turn with
+// the echo and the messages; the file gets what a run on the terminal writes
+// there without -q, and the listed values alone with it.
+TEST_P(RoutedDialogue, ThePersonTypingSeesThePrompts) {
+  const Routed& c = GetParam();
+  const Fd file(::memfd_create("standard output", MFD_CLOEXEC));
+  ASSERT_GE(file.get(), 0);
+  Conditions conditions;
+  conditions.arguments = c.arguments;
+  start_program(Session::own_terminal, conditions,
+                c.to_file ? std::optional<int>(file.get()) : std::nullopt);
+  ASSERT_FALSE(HasFatalFailure());
+  std::string expected;
+  for (const Turn& turn : c.turns) {
+    expected += turn.shown;
+    ASSERT_TRUE(read_until([&expected](std::string_view s) { return without_cr(s) == expected; }))
+        << "the terminal should show:\n"
+        << expected << "\nit showed:\n"
+        << without_cr(seen_);
+    type(turn.typed);
+    for (const char t : turn.typed)
+      if (t != '\x04') expected += t;  // the echo; the end-of-input key has none
+  }
+  if (c.pauses) {
+    ASSERT_TRUE(wait_for_key_mode(true)) << "no pause for a key";
+    type("k");
+    expected += "\n";
+  }
+  const std::optional<int> status = wait_for_end();
+  ASSERT_TRUE(status) << (c.pauses ? "the program did not end after the key"
+                                   : "the program did not end by itself");
+  EXPECT_EQ(how_ended(*status), "exit " + std::to_string(c.status));
+  EXPECT_TRUE(read_until([&expected](std::string_view s) { return without_cr(s) == expected; }))
+      << without_cr(seen_);
+  if (c.to_file) {
+    EXPECT_EQ(contents(file.get()), c.file);
+  }
+  expect_mode_restored();
+}
+
+const std::string kAllAsked = ask(0) + ask(1) + ask(2) + ask(3) + ask(4) + ask(5);
+const std::string kListed = std::string(kHeader) + std::string(kWorkedValues);
+const std::string kPaused = std::string(kPause) + "\n";
+const std::vector<Turn> kSecondTry = {
+    {ask(0), "6\n"},
+    {ask(1), "0,5 6\n"},
+    {said_dropped("левая граница отрезка: «0,5» — не число; дробную часть отделяйте точкой: 0.5") +
+         again(1),
+     "0\n"},
+    {then(2), "6\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RoutedDialogue,
+    ::testing::Values(
+        Routed{"PromptsAndPauseShownTooTheFileAsBefore",
+               {},
+               true,
+               joined(worked_turns(0), {{std::string(kPause), ""}}),
+               true,
+               kAllAsked + kListed + kPaused,
+               0},
+        Routed{"SecondTryShownTooTheFileHasItsPrompts",
+               {},
+               true,
+               joined(kSecondTry, joined(worked_turns(2), {{std::string(kPause), ""}})),
+               true,
+               ask(0) + ask(1) + again(1) + then(2) + ask(2) + ask(3) + ask(4) + ask(5) + kListed +
+                   kPaused,
+               0},
+        Routed{"QuietFileHoldsTheValuesAlone",
+               {"-q"},
+               true,
+               joined(worked_turns(0), {{"", ""}}),
+               false,
+               std::string(kWorkedValues),
+               0},
+        Routed{"QuietSecondTry",
+               {"-q"},
+               true,
+               joined(kSecondTry, joined(worked_turns(2), {{"", ""}})),
+               false,
+               std::string(kWorkedValues),
+               0},
+        Routed{"QuietEndOfInput",
+               {"-q"},
+               true,
+               {{ask(0), "\x04"},
+                {"\n" + said("ввод закончился, не введено значение: число узлов"), ""}},
+               false,
+               "",
+               1},
+        Routed{"QuietOnTheTerminal",
+               {"-q"},
+               false,
+               joined(worked_turns(0), {{std::string(kWorkedValues), ""}}),
+               false,
+               "",
+               0}),
+    [](const ::testing::TestParamInfo<Routed>& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace sweep::testing

@@ -203,34 +203,43 @@ TEST(TokenReader, SaysWhetherTheInputWasMarkedAsUtf8) {
 // What is left of the first token's line is dropped, its line break too (a line
 // feed, or a carriage return alone, as Enter sends it where the terminal does not
 // turn it into a line feed); the line is read on where it goes on in a later
-// read, and no further.
+// read, and no further. What was dropped is told: white space alone, or more.
+// Before it, holds_more tells what the bytes read so far hold beyond the token.
 TEST(TokenReader, DropsTheRestOfATokensLine) {
+  using Rest = TokenReader::Rest;
   const struct {
     std::vector<std::string> chunks;
     bool fails_at_end;
-    bool read;  // what drop_line returns
+    bool more;  // what holds_more returns after the first token
+    Rest rest;  // what drop_line returns
     int reads;  // reads made by then
     std::vector<std::string> after;
   } cases[] = {
-      {{"x 1 2\n3 4\n"}, false, true, 1, {"3", "4"}},
-      {{"x\n", "3\n"}, false, true, 1, {"3"}},
-      {{"x 1", " 2", "\n3\n", "4\n"}, false, true, 3, {"3", "4"}},
-      {{"x 1"}, false, true, 2, {}},
-      {{"x 1"}, true, false, 2, {}},
-      {{"x 1 2\r3 4\r"}, false, true, 1, {"3", "4"}},
-      {{"x 1", " 2\r", "3\r", "4\r"}, false, true, 2, {"3", "4"}},
-      {{"x 1\r\n3\r\n"}, false, true, 1, {"3"}},
+      {{"x 1 2\n3 4\n"}, false, true, Rest::text, 1, {"3", "4"}},
+      {{"x\n", "3\n"}, false, false, Rest::blank, 1, {"3"}},
+      {{"x \t\v\n", "3\n"}, false, false, Rest::blank, 1, {"3"}},
+      {{"x", " ", "\n3\n"}, false, false, Rest::blank, 3, {"3"}},
+      {{"x", " ", "1\n3\n"}, false, false, Rest::text, 3, {"3"}},
+      {{"x 1", " 2", "\n3\n", "4\n"}, false, true, Rest::text, 3, {"3", "4"}},
+      {{"x 1"}, false, true, Rest::text, 2, {}},
+      {{"x "}, false, false, Rest::blank, 2, {}},
+      {{"x 1"}, true, true, Rest::error, 2, {}},
+      {{"x 1 2\r3 4\r"}, false, true, Rest::text, 1, {"3", "4"}},
+      {{"x 1", " 2\r", "3\r", "4\r"}, false, true, Rest::text, 2, {"3", "4"}},
+      {{"x\r\n3\r\n"}, false, true, Rest::blank, 1, {"3"}},  // more read, on the next line
+      {{"x 1\r\n3\r\n"}, false, true, Rest::text, 1, {"3"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.chunks[0]);
+    SCOPED_TRACE(c.chunks[0] + (c.chunks.size() > 1 ? c.chunks[1] : ""));
     Chunks in(c.chunks, c.fails_at_end);
     TokenReader r(in);
     std::string_view t;
     ASSERT_EQ(r.next(t), TokenReader::Status::token);
     EXPECT_EQ(t, "x");
-    EXPECT_EQ(r.drop_line(), c.read);
+    EXPECT_EQ(r.holds_more(), c.more);
+    EXPECT_EQ(r.drop_line(), c.rest);
     EXPECT_EQ(in.reads, c.reads);
-    if (c.read) {
+    if (c.rest != Rest::error) {
       EXPECT_EQ(all_tokens(r), c.after);
     }
   }

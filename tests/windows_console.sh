@@ -135,3 +135,47 @@ types '\032\r'
 shows 'progonka: ввод закончился, не введено значение: правая граница отрезка'
 key_ends_it 1
 echo "Ctrl+Z, then Enter: the input ended with the message and status 1"
+
+# Standard output to a file, typed at a console: the console shows every prompt
+# and the program's own pause prompt, and a key pressed there ends the wait; the
+# file gets the Windows-1251 texts and the values, with no pause prompt (the
+# command processor's would come in the console's code page).
+start "wine '$program' >'$work/out.txt'"
+shows 'Введите число узлов:'
+types '6 0 6 0 1 0 0 0 1 1 1\r'
+shows 'функции f(x)' # the last prompt (the console wraps it at its width)
+shows 'Для продолжения нажмите любую клавишу . . .'
+key_ends_it 0
+expected=$(printf '%s' 'Введите число узлов: Введите границы отрезка
+Введите коэффициенты для получения краевой функции A
+Введите угловой коэффициент и начальную ординату первой прямой аппроксимированной функции p(x)
+Введите угловой коэффициент и начальную ординату второй прямой аппроксимированной функции q(x)
+Введите угловой коэффициент и начальную ординату третьей прямой аппроксимированной функции f(x)
+Значения y, удовлетворяющие условию: 
+2.5
+0.75
+' | iconv -f UTF-8 -t CP1251 | sed 's/$/\r/' | od -An -tx1)
+if [[ $(od -An -tx1 "$work/out.txt") != "$expected" ]]; then
+  echo "the output file is not the texts and values alone:"
+  iconv -f CP1251 -t UTF-8 "$work/out.txt" | od -c | tail -5
+  exit 1
+fi
+if grep -qF 'Значения y' "$work/screen"; then
+  echo "the listing reached the console"
+  exit 1
+fi
+echo "output to a file: the prompts and the pause on the console, the file without a pause prompt"
+
+# Both redirected, from a console, as the guide shows: the file gets the same
+# bytes, no pause prompt; the console shows the program's pause prompt, and the
+# command processor's pause reads the redirected input, which has ended.
+printf '6 0 6 0 1 0 0 0 1 1 1\r\n' >"$work/in.txt"
+start "wine '$program' <'$work/in.txt' >'$work/both.txt'"
+shows 'Для продолжения нажмите любую клавишу . . .'
+ends_with 0 "the program did not end at the pause after a redirected input"
+if [[ $(od -An -tx1 "$work/both.txt") != "$expected" ]]; then
+  echo "the output file of a redirected input is not the texts and values alone:"
+  od -c "$work/both.txt" | tail -5
+  exit 1
+fi
+echo "input and output redirected: the pause prompt on the console, the file without it"

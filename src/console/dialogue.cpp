@@ -47,7 +47,11 @@ std::ptrdiff_t Dialogue::Echo::read(std::span<char> into) {
 }
 
 void Dialogue::prompt(std::string_view text) {
-  out_.put(text);
+  if (out_ != nullptr) out_->put(text);
+  if (shown_) {
+    if (!held_.empty()) err_.put(held_);
+    held_ = text;
+  }
   echo_.mid_line = !text.ends_with('\n');
 }
 
@@ -59,9 +63,17 @@ void Dialogue::report(const InputError& e) {
 }
 
 std::optional<InputError> Dialogue::next(Value v) {
-  // The prompt must be visible before the wait. At a terminal, where it cannot
-  // be, nothing is asked for blind.
-  if (!out_.flush() && host_.interactive_input()) return InputError{v, InputFault::prompt_lost, {}};
+  // The prompt must be visible before the wait. At a terminal, where standard
+  // output cannot be written, nothing is asked for blind, and the prompt is not
+  // shown for it either: the message of the lost output is all. Where the error
+  // stream cannot be written, neither can its messages: the input still decides.
+  if (out_ != nullptr && !out_->flush() && host_.interactive_input())
+    return InputError{v, InputFault::prompt_lost, {}};
+  if (!held_.empty()) {
+    err_.put(held_);
+    held_ = {};
+    err_.flush();
+  }
   const io::TokenReader::Status status = tokens_.next(last_);
   if (!began_) {  // the first read has seen whether the input is marked as UTF-8
     began_ = true;
@@ -99,18 +111,28 @@ std::optional<InputFault> Dialogue::take(const ValueInfo& v, Problem& p) const {
 std::optional<InputError> Dialogue::ask(Value v, Problem& p) {
   const ValueInfo& value = info(v);
   const auto k = static_cast<std::size_t>(v);
-  if (k == 0 || kValues[k - 1].prompt != value.prompt) prompt(kPrompts[value.prompt]);
+  if (k == 0 || kValues[k - 1].prompt != value.prompt) {
+    prompt(kPrompts[value.prompt]);
+    asked_again_ = false;
+  } else if (asked_again_ && !tokens_.holds_more()) {
+    // A second try broke off the line the prompt asked for: nothing would say
+    // what the empty line waits for.
+    prompt(value.then);
+  }
   for (;;) {
     if (auto e = next(v)) return e;
     const std::optional<InputFault> fault = take(value, p);
     if (!fault) return std::nullopt;
     InputError e{v, *fault, std::string(last_)};
     if (!host_.interactive_input()) return e;
+    // What else was typed on that line was typed after a mistake: not taken.
+    const io::TokenReader::Rest rest = tokens_.drop_line();
+    e.rest_dropped = rest == io::TokenReader::Rest::text;
     report(e);
     err_.flush();
-    // What else was typed on that line was typed after a mistake: not taken.
-    if (!tokens_.drop_line()) return unreadable(v);
+    if (rest == io::TokenReader::Rest::error) return unreadable(v);
     prompt(value.again);
+    asked_again_ = true;
   }
 }
 

@@ -110,6 +110,7 @@ void write_message(io::Writer& err, const InputError& e, host::Host& host) {
       err.put(text::kMebibytesOfAddressSpace);
     }
   }
+  if (e.rest_dropped) err.put(text::kRestDropped);
   err.put("\n");
 }
 

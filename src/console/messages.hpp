@@ -28,9 +28,10 @@ enum class InputFault : unsigned char {
 struct InputError {
   Value value;
   InputFault fault;
-  std::string typed;        // the token as typed, where there was one
-  std::uint64_t bytes = 0;  // with no_memory: the address space the run needs; 0, unknown
-  int failure = 0;          // with unreadable: the input's failure(), 0 when not known
+  std::string typed;          // the token as typed, where there was one
+  std::uint64_t bytes = 0;    // with no_memory: the address space the run needs; 0, unknown
+  int failure = 0;            // with unreadable: the input's failure(), 0 when not known
+  bool rest_dropped = false;  // at a terminal, more was typed on its line, and not taken
 };
 
 // Writes the one-line message for e, whose fault is not prompt_lost: that one has

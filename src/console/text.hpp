@@ -111,6 +111,14 @@ inline constexpr Cp1251Text kAgainC2{u8"Введите ещё раз начал�
 inline constexpr Cp1251Text kAgainK3{u8"Введите ещё раз угловой коэффициент прямой f(x): "};
 inline constexpr Cp1251Text kAgainC3{u8"Введите ещё раз начальную ординату прямой f(x): "};
 
+// At a terminal, after a second try broke off the line a prompt asked for, the
+// second value of its pair is still owed: asked for by its name, as above.
+inline constexpr Cp1251Text kThenXn{u8"Введите правую границу отрезка: "};
+inline constexpr Cp1251Text kThenA2{u8"Введите второй коэффициент краевого значения A: "};
+inline constexpr Cp1251Text kThenC1{u8"Введите начальную ординату прямой p(x): "};
+inline constexpr Cp1251Text kThenC2{u8"Введите начальную ординату прямой q(x): "};
+inline constexpr Cp1251Text kThenC3{u8"Введите начальную ординату прямой f(x): "};
+
 inline constexpr Cp1251Text kMissing{u8"ввод закончился, не введено значение: "};
 inline constexpr Cp1251Text kUnreadable{u8"ошибка чтения ввода"};
 // The file operand: "progonka: не удалось открыть файл «задача.txt»: <the system's reason>",
@@ -130,6 +138,9 @@ inline constexpr Cp1251Text kNoMemory{u8"не хватает памяти для
 inline constexpr Cp1251Text kRunNeeds{u8": запуску нужно "};
 inline constexpr Cp1251Text kMebibytesOfAddressSpace{u8" МиБ адресного пространства"};
 inline constexpr Cp1251Text kOutOfMemory{u8"не хватает памяти"};
+// After the message for a value typed wrong at a terminal, where more was typed
+// on its line: that was not taken.
+inline constexpr Cp1251Text kRestDropped{u8"; остаток строки пропущен"};
 inline constexpr Cp1251Text kTooLarge{u8"по модулю больше наибольшего числа double, 1.79769e+308"};
 inline constexpr Cp1251Text kOutputFailure{u8"ошибка записи в стандартный вывод"};
 

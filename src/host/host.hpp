@@ -90,6 +90,9 @@ class Host {
   // The path that open_problem opened and input() reads; nullptr while it is
   // standard input.
   virtual const char* problem() = 0;
+  // Whether standard output is a terminal (a console): where it is not, a person
+  // typing at one does not see what goes there. By default it is.
+  virtual bool output_is_terminal() { return true; }
 
   // Whether the terminal's echo of what was typed has ended its line whenever a
   // read returns, whatever the read gave: so on a console that hands nothing over
@@ -124,8 +127,10 @@ class Host {
   virtual std::string error_text(int failure) = 0;
 
   // Waits for a key press, where one can be pressed. A host that writes no prompt
-  // of its own for it writes `prompt` to out first, when it waits. Returns false
-  // when what it wrote to out could not be written.
+  // of its own for it writes `prompt` to out (standard output) first, when it
+  // waits, and where out is not the terminal the key is pressed at, shows it
+  // there too (or there alone: see each host). Returns false when what it wrote
+  // to out could not be written.
   virtual bool pause(std::string_view prompt, io::Output& out) = 0;
 
  protected:

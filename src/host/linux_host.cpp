@@ -190,12 +190,21 @@ std::string LinuxHost::error_text(int failure) {
   return utf8;
 }
 
+bool LinuxHost::output_is_terminal() {
+  return isatty(STDOUT_FILENO) != 0;
+}
+
 bool LinuxHost::pause(std::string_view prompt, io::Output& out) {
   // No key can be pressed, or none for this run: a redirected run never hangs,
   // nor one that read its file.
   if (problem_ != nullptr || !isatty(STDIN_FILENO)) return true;
+  // Standard output keeps its bytes; the person who presses the key sees the
+  // prompt on standard error where standard output goes elsewhere.
+  const bool also = !output_is_terminal();
   const bool shown = out.write(prompt);
+  if (also) err_.write(prompt);
   wait_for_key();
+  if (also) err_.write("\n");
   return out.write("\n") && shown;
 }
 

@@ -29,8 +29,10 @@ namespace sweep::host {
 //     allow fewer than the machine has).
 //   File operand: read as redirected input is; a directory is refused when
 //     it is opened.
-//   Pause: with a terminal on standard input, the prompt and a wait for one
-//     key; none when the input is the file operand's, which nobody types.
+//   Pause: with a terminal on standard input, the prompt and a wait for one key;
+//     the prompt goes to standard output, and to standard error as well where
+//     standard output is no terminal. None when the input is the file
+//     operand's, which nobody types.
 class LinuxHost final : public Host {
  public:
   LinuxHost() = default;
@@ -56,6 +58,7 @@ class LinuxHost final : public Host {
   bool interactive_input() override;
   bool open_problem(const char* path, int& failure) override;
   const char* problem() override { return problem_; }
+  bool output_is_terminal() override;
   void input_began(bool utf8_marked) override;
   std::string typed_text(std::string_view typed) override { return typed_(typed); }
   // In the locale's set, whatever the input began with.

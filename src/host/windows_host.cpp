@@ -116,9 +116,63 @@ std::string WindowsHost::error_text(int failure) {
   return format::utf8_to_windows1251(utf8);
 }
 
-bool WindowsHost::pause(std::string_view, io::Output&) {
-  // The command processor writes a prompt of its own, after what the run wrote.
-  std::system("pause");  // NOLINT(concurrency-mt-unsafe): the run's own work is done
+bool WindowsHost::output_is_terminal() {
+  return console_of(1) != nullptr;
+}
+
+namespace {
+
+// Waits until a key is pressed on the console: the key's release, a modifier
+// alone, the mouse and the window's changes pass.
+void wait_for_key(HANDLE console) {
+  for (;;) {
+    INPUT_RECORD record{};
+    DWORD read = 0;
+    if (!ReadConsoleInputW(console, &record, 1, &read)) return;  // nothing to wait on
+    if (read == 0 || record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+    switch (record.Event.KeyEvent.wVirtualKeyCode) {
+      case VK_SHIFT:
+      case VK_CONTROL:
+      case VK_MENU:
+      case VK_CAPITAL:
+      case VK_NUMLOCK:
+      case VK_SCROLL:
+      case VK_LWIN:
+      case VK_RWIN:
+        continue;
+      default:
+        return;
+    }
+  }
+}
+
+}  // namespace
+
+bool WindowsHost::pause(std::string_view prompt, io::Output&) {
+  if (output_is_terminal()) {
+    // The command processor writes a prompt of its own, after what the run wrote.
+    std::system("pause");  // NOLINT(concurrency-mt-unsafe): the run's own work is done
+    return true;
+  }
+  // The prompt where a key would be pressed, and none in the output, which
+  // keeps one character set.
+  void* screen = console_of(2);
+  HANDLE opened = INVALID_HANDLE_VALUE;
+  if (screen == nullptr) {
+    opened = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (opened != INVALID_HANDLE_VALUE) screen = opened;
+  }
+  if (screen != nullptr) write_console(screen, prompt);
+  if (void* const keys = console_of(0); keys != nullptr) {
+    wait_for_key(keys);
+  } else {
+    // The wait the command processor's pause makes on a redirected input, its
+    // prompt left out.
+    std::system("pause >nul");  // NOLINT(concurrency-mt-unsafe): the run's own work is done
+  }
+  if (screen != nullptr) write_console(screen, "\n");
+  if (opened != INVALID_HANDLE_VALUE) CloseHandle(opened);
   return true;
 }
 

@@ -27,8 +27,13 @@ namespace sweep::host {
 //   File operand: its name in UTF-8 (or the system's code page, where the
 //     arguments are main's) opened by its wide characters, so that any name
 //     opens; read as redirected input is.
-//   Pause: the command processor's "pause", always: also after a run from a
-//     file operand (a file dropped on the program, whose window would close).
+//   Pause: the command processor's "pause", also after a run from a file
+//     operand (a file dropped on the program, whose window would close); but
+//     where standard output is not a console, which would get the processor's
+//     prompt in the console's code page after the texts, the prompt goes to the
+//     console (standard error's, or the process's own) and the output gets
+//     nothing; a key pressed at the console ends the wait, or with standard
+//     input redirected the processor's pause reads it, as before.
 class WindowsHost final : public Host {
  public:
   WindowsHost() = default;
@@ -56,6 +61,7 @@ class WindowsHost final : public Host {
   bool interactive_input() override;
   bool open_problem(const char* path, int& failure) override;
   const char* problem() override { return problem_; }
+  bool output_is_terminal() override;
   // A console hands a line over once Enter has been pressed and echoed.
   bool reads_end_lines() override { return interactive_input(); }
   void input_began(bool utf8_marked) override;

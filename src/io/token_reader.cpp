@@ -88,20 +88,31 @@ TokenReader::Status TokenReader::next(std::string_view& token) {
   return Status::token;
 }
 
-bool TokenReader::drop_line() {
+TokenReader::Rest TokenReader::drop_line() {
   const Buffer& buffer = held_->buffer;
+  bool text = false;
   for (;;) {
     // A carriage return ends the line too: Enter sends it alone where the
     // terminal does not turn it into a line feed (icrnl off). The LF of a CR LF
     // left over is a space like any other.
-    for (; pos_ < end_; ++pos_)
+    for (; pos_ < end_; ++pos_) {
       if (buffer[pos_] == '\n' || buffer[pos_] == '\r') {
         ++pos_;
-        return true;
+        return text ? Rest::text : Rest::blank;
       }
+      text = text || !is_space(buffer[pos_]);
+    }
     const Fill f = fill();
-    if (f != Fill::data) return f == Fill::end;
+    if (f == Fill::error) return Rest::error;
+    if (f == Fill::end) return text ? Rest::text : Rest::blank;
   }
+}
+
+bool TokenReader::holds_more() const {
+  const Buffer& buffer = held_->buffer;
+  for (std::size_t i = pos_; i < end_; ++i)
+    if (!is_space(buffer[i])) return true;
+  return false;
 }
 
 }  // namespace sweep::io

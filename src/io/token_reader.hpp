@@ -42,12 +42,19 @@ class TokenReader {
   // The last token, all of it, as a number.
   const format::NumeralScanner& numeral() const { return held_->numeral; }
 
+  // What drop_line found after the last token on its line: white space alone,
+  // more than that, or input that could not be read.
+  enum class Rest { blank, text, error };
+
   // Drops what is left of the line the last token was on, up to and including
   // its line break (LF, or CR), reading on where the line goes beyond what has been read
   // (a line longer than the buffer), or to the end of the input. At a terminal
   // a read gives one line, so this never waits for a line not yet typed.
-  // Returns false when the input could not be read.
-  bool drop_line();
+  Rest drop_line();
+
+  // Whether what has been read and not yet taken holds more than white space:
+  // at a terminal, whether more was typed on the last token's line.
+  bool holds_more() const;
 
   // Whether the last token's text was cut at kMaxToken.
   bool overlong() const { return overlong_; }

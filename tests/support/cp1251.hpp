@@ -92,6 +92,25 @@ inline constexpr std::string_view kAgain[] = {
     "Введите ещё раз начальную ординату прямой f(x): ",
 };
 
+// How a terminal asks for the second value of a pair alone, after a second try
+// broke off the line its prompt asked for; empty for the others.
+inline constexpr std::string_view kThen[] = {
+    "",
+    "",
+    "Введите правую границу отрезка: ",
+    "",
+    "Введите второй коэффициент краевого значения A: ",
+    "",
+    "Введите начальную ординату прямой p(x): ",
+    "",
+    "Введите начальную ординату прямой q(x): ",
+    "",
+    "Введите начальную ординату прямой f(x): ",
+};
+
+// After the message for a value typed wrong at a terminal, where more was on its line.
+inline constexpr std::string_view kRestDropped = "; остаток строки пропущен";
+
 // The prompts written before value k is read: prompt 1 for N, then one per pair.
 constexpr std::size_t prompts_before(std::size_t k) {
   return k == 0 ? 1 : 1 + (k + 1) / 2;

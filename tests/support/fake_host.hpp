@@ -98,6 +98,7 @@ class FakeHost final : public host::Host {
     return true;
   }
   const char* problem() override { return opened; }
+  bool output_is_terminal() override { return output_terminal; }
   bool reads_end_lines() override { return whole_lines; }
   void input_began(bool utf8_marked) override {
     ++began_calls;
@@ -140,6 +141,8 @@ class FakeHost final : public host::Host {
   // The address space the process holds when N is read: address_space_with adds
   // to it what the run is to have besides; 0, a host that cannot say.
   std::uint64_t mapped = std::uint64_t{6} << 20;
+  // Whether standard output goes to the terminal the input is typed at.
+  bool output_terminal = true;
   bool progress = false;     // whether a long run shows how far it is, on line
   bool slash = false;        // whether "/" begins an option
   bool terminal = false;     // whether someone types the input at a terminal
