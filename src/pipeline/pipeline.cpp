@@ -193,12 +193,13 @@ bool Pipeline::list_alone(const solver::Problem& p, io::Writer& out, Progress& p
       [&](std::size_t k) { step(std::uint64_t{k * B + solver::segment_size(N, B, k)}); });
 
   // Segment k, in slot `slot`, substituted back from next; its values listed
-  // in order, unless this is a table's first pass.
-  const auto substitute = [&](std::size_t k, std::size_t slot, double next, format::Order order) {
+  // in order where `list` (not in a table's first pass). Returns the last Y.
+  const auto substitute = [&](std::size_t k, std::size_t slot, double next, bool list,
+                              format::Order order) {
     const std::size_t first = k * B, size = solver::segment_size(N, B, k);
     const double last = solver::back_substitute_in_place(s, first, slots.cx(slot).first(size),
                                                          slots.dx(slot).first(size), next);
-    if (!table || order == format::Order::ascending) {
+    if (list) {
       const solver::Offered o = solver::offered_nodes(N, first, size);
       out.put_lines(slots.dx(slot).subspan(o.low - first, o.last - o.low), o.low + 1, order, take,
                     f);
@@ -218,7 +219,7 @@ bool Pipeline::list_alone(const solver::Problem& p, io::Writer& out, Progress& p
     }
     for (std::size_t slot = 0; going && slot < count; ++slot) {
       if (table) tops_[k - slot] = next;
-      next = substitute(k - slot, slot, next, format::Order::descending);
+      next = substitute(k - slot, slot, next, !table, format::Order::descending);
       step(2 * std::uint64_t{N} - (k - slot) * B);
     }
     k -= count - 1;
@@ -237,7 +238,7 @@ bool Pipeline::list_alone(const solver::Problem& p, io::Writer& out, Progress& p
     solver::recompute_segments(s, B, checkpoints, top, count,
                                [&](std::size_t j) { return slots(j - k); });
     for (std::size_t slot = 0; going && slot < count; ++slot) {
-      substitute(k + slot, slot, tops_[k + slot], format::Order::ascending);
+      substitute(k + slot, slot, tops_[k + slot], true, format::Order::ascending);
       step(2 * std::uint64_t{N} + (k + slot) * B + solver::segment_size(N, B, k + slot));
     }
     k += count;
