@@ -5,6 +5,7 @@
 // written by the C library's printf or std::to_chars.
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -52,9 +53,12 @@ inline Listed listed_by(const solver::Problem& p, const pipeline::Settings& s,
   return l;
 }
 
-// v as printf's %.*g writes it (or to_chars' shortest), its exponent given at
-// least exponent_digits digits.
+// v as glibc's printf writes it with %.*g (or to_chars' shortest), its
+// exponent given at least exponent_digits digits.
 inline std::string number_text(double v, int digits, int exponent_digits) {
+  // A NaN's sign is written, as glibc's printf writes it, on every host (both
+  // builds answer alike); the Windows C library leaves it out.
+  if (std::isnan(v)) return std::signbit(v) ? "-nan" : "nan";
   char text[64];
   int length = 0;
   if (digits == format::kShortest) {
