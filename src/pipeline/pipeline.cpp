@@ -194,6 +194,7 @@ bool Pipeline::list_alone(const solver::Problem& p, io::Writer& out, Progress& p
 
   // Segment k, in slot `slot`, substituted back from next; its values listed
   // in order where `list` (not in a table's first pass). Returns the last Y.
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the segment, then its slot
   const auto substitute = [&](std::size_t k, std::size_t slot, double next, bool list,
                               format::Order order) {
     const std::size_t first = k * B, size = solver::segment_size(N, B, k);
