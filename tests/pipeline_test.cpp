@@ -14,6 +14,8 @@
 #include "cp1251.hpp"
 #include "fake_host.hpp"
 #include "format/general6.hpp"
+#include "format/lines.hpp"
+#include "listing_run.hpp"
 #include "run.hpp"
 
 namespace sweep {
@@ -234,6 +236,97 @@ TEST(Threads, AFailedWriteStopsTheRun) {
     EXPECT_EQ(run(host, {.solve = threads(3, 100, 50)}), 1);
     EXPECT_EQ(host.err(), cp1251("progonka: ошибка записи в стандартный вывод\n"));
     EXPECT_EQ(host.out_writes(), from + 1);
+  }
+}
+
+// Every form of the listing: on threads, in layouts that reach every thread and
+// hand-over of both passes of a table, the bytes one thread writes.
+TEST(Threads, ListEveryFormAsOneThreadDoes) {
+  const pipeline::Listing listings[] = {
+      {.all = true},
+      {.table = true},
+      {.all = true, .table = true},
+      {.digits = 17},
+      {.all = true, .digits = format::kShortest},
+      {.all = true, .table = true, .digits = 17},
+      {.table = true, .digits = format::kShortest},
+  };
+  const Case cases[] = {
+      {"1000 -1e9 1e9 1 1 0 0.1 0 0 0 1", threads(3, 7, 3)},
+      {"1000 -1e9 1e9 1 1 0 0.1 0 0 0 1", threads(8, 998, 5)},
+      {"1000 -1e9 1e9 1 1 0 0.1 0 0 0 1", threads(8, 499, 7)},
+      {"20000 -1e9 1e9 1 1 0 0.1 0 0 0 1", threads(4, 64, 100), 3},
+      {"20001 0 1 2 3 1.0001 0.3 0.999 0.7 1.01 -0.2", threads(5, 333, 64)},
+      {"30000 -1.5 2.5 0.75 -3 -1 0.125 0.5 -7 0.999 1e6", threads(2, 1000, 4096)},
+      {"30000 -1.5 2.5 0.75 -3 -1 0.125 0.5 -7 0.999 1e6", threads(1, 1000, 4096)},
+      {"200000 -1e9 1e9 1 1 0 0.1 0 0 0 1", threads(-1, 16384, 4096)},
+      {"20000 -1e9 1e9 1 1 0 0.1 0 0 0 1", two_buffers(6, 64, 16)},
+      {"20000 -1e9 1e9 1 1 0 0.1 0 0 0 1", two_buffers(1, 64, 16)},
+  };
+  for (const pipeline::Listing& l : listings) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.input) + ", all " + std::to_string(l.all) + ", table " +
+                   std::to_string(l.table) + ", digits " + std::to_string(l.digits) + ", workers " +
+                   std::to_string(c.settings.workers) + ", segment " +
+                   std::to_string(c.settings.segment) + ", chunk " +
+                   std::to_string(c.settings.chunk));
+      const solver::Problem p = testing::problem_of(c.input);
+      pipeline::Settings alone = one_thread(), threaded = c.settings;
+      alone.listing = threaded.listing = l;
+      const testing::Listed one = testing::listed_by(p, alone, c.exponent_width);
+      const testing::Listed many = testing::listed_by(p, threaded, c.exponent_width);
+      EXPECT_TRUE(one.ok && many.ok);
+      if (l.all) EXPECT_FALSE(one.bytes.empty());
+      EXPECT_TRUE(many.bytes == one.bytes);  // megabytes: not shown when they differ
+    }
+  }
+}
+
+// A table's write that fails, in its second pass, on one thread or on threads:
+// the solve stops there and says so; nothing after the failed write reaches
+// the output.
+TEST(Threads, AFailedWriteStopsATable) {
+  const solver::Problem p = testing::problem_of("50000 -1e9 1e9 1 1 0 0.1 0 0 0 1");
+  for (const pipeline::Settings& base :
+       {one_thread(), threads(3, 100, 50), two_buffers(1, 64, 16)}) {
+    pipeline::Settings s = base;
+    s.listing = {.all = true, .table = true, .digits = 17};
+    const testing::Listed whole = testing::listed_by(p, s);
+    ASSERT_TRUE(whole.ok);
+    for (const int from : {0, 1, 5}) {
+      SCOPED_TRACE(std::to_string(base.workers) + " workers, from write " + std::to_string(from));
+      const testing::Listed cut = testing::listed_by(p, s, 2, from);
+      EXPECT_FALSE(cut.ok);
+      EXPECT_EQ(cut.writes, from + 1);
+      EXPECT_TRUE(whole.bytes.starts_with(cut.bytes));
+      EXPECT_LT(cut.bytes.size(), whole.bytes.size());
+    }
+  }
+}
+
+// The listing's forms take their lines' room: a piece's text holds its longest
+// lines in every form, a table keeps a value a segment, and the storage of
+// every form at the largest N stays within the budget.
+TEST(Plan, SizesTextsByTheListingsLines) {
+  const pipeline::Listing listings[] = {
+      {}, {.all = true, .digits = 17}, {.table = true}, {.all = true, .table = true, .digits = 17}};
+  for (const pipeline::Listing& l : listings) {
+    SCOPED_TRACE(std::to_string(l.table) + " " + std::to_string(l.digits));
+    format::LineFormat f = l.line();
+    f.exponent_digits = format::kMaxLineExponentDigits;
+    pipeline::Settings s = threads(3, 1000, 100);
+    s.listing = l;
+    const pipeline::Plan plan = pipeline::Plan::for_steps(100000, s);
+    EXPECT_GE(plan.piece_text,
+              plan.chunk * format::max_line(f) + (format::line_room(f) - format::max_line(f)));
+    EXPECT_EQ(plan.tops, l.table ? plan.segments : 0);
+    for (const unsigned cores : {1u, 4u, 64u}) {
+      pipeline::Settings program;
+      program.listing = l;
+      program.cores = cores;
+      program.max_threads = 64;
+      EXPECT_LE(pipeline::Pipeline::bytes_for(2147483647, program), program.storage) << cores;
+    }
   }
 }
 

@@ -1,5 +1,7 @@
 #include "io/writer.hpp"
 
+#include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <new>
 
@@ -39,6 +41,30 @@ void Writer::put_system(std::string_view text) {
   used_ += text.size();
   system_to_ = used_;
   holds_system_ = true;
+}
+
+void Writer::put_lines(std::span<const double> values, std::size_t node, format::Order order,
+                       const solver::Selection& take, const format::LineFormat& f) {
+  const std::size_t line = format::max_line(f);
+  const std::size_t scratch = format::line_room(f) - line;
+  // The one-line buffer too holds a line of any format, and its scratch.
+  assert(capacity_ >= line + scratch);
+  while (!values.empty()) {
+    if (capacity_ - used_ < line + scratch) flush();
+    const std::size_t n = std::min(values.size(), (capacity_ - used_ - scratch) / line);
+    // Descending, the highest nodes go first.
+    const bool up = order == format::Order::ascending;
+    const std::span<const double> batch = up ? values.first(n) : values.last(n);
+    const std::size_t at = up ? node : node + values.size() - n;
+    used_ = static_cast<std::size_t>(
+        format::format_lines(batch, at, order, take, f, buffer_ + used_) - buffer_);
+    if (up) {
+      values = values.subspan(n);
+      node += n;
+    } else {
+      values = values.first(values.size() - n);
+    }
+  }
 }
 
 bool Writer::flush() {

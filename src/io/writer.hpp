@@ -3,10 +3,13 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "format/general6.hpp"
+#include "format/lines.hpp"
 #include "io/stream.hpp"
+#include "solver/listing.hpp"
 
 namespace sweep::io {
 
@@ -41,6 +44,13 @@ class Writer {
     used_ = static_cast<std::size_t>(format::format_line(v, exponent_digits_, buffer_ + used_) -
                                      buffer_);
   }
+
+  // The lines of those values that take lists, in order, as format::format_lines
+  // writes them in f, values[j] being node node + j's; f's exponent_digits at most
+  // format::kMaxLineExponentDigits. Formatted straight into the buffer, as many
+  // lines at a time as it has room for.
+  void put_lines(std::span<const double> values, std::size_t node, format::Order order,
+                 const solver::Selection& take, const format::LineFormat& f);
 
   Output& output() const { return sink_; }
   int exponent_digits() const { return exponent_digits_; }

@@ -1,5 +1,6 @@
 #include "pipeline/parallel.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <new>
@@ -29,15 +30,17 @@ bool start_thread(std::vector<std::thread>& threads, F f) {
 }  // namespace
 
 Parallel::Parallel(const Plan& plan, std::span<solver::Node> checkpoints,
-                   solver::SegmentSlots slots, char* text, io::Writer& out)
+                   solver::SegmentSlots slots, char* text, double* tops, io::Writer& out)
     : plan_(plan),
       checkpoints_(checkpoints),
       slots_(slots),
       text_(text),
+      tops_(tops),
       sink_(out.output()),
       exponent_digits_(out.exponent_digits()) {
   assert(plan.workers > 0 && plan.segment_slots > 0 && plan.pieces > 0);
   assert(slots.count == plan.segment_slots && slots.size == plan.segment);
+  assert(!plan.listing.table || tops != nullptr);
 }
 
 Parallel::~Parallel() {
@@ -56,11 +59,17 @@ bool Parallel::start(const solver::Problem& p) {
   sweep_ = solver::begin(p);
   x1_ = p.x1;
   xn_ = p.xn;
+  line_ = plan_.listing.line();
+  line_.exponent_digits = exponent_digits_;
+  line_.x1 = p.x1;
+  line_.h = sweep_.h;
+  take_ = {.x1 = p.x1, .xn = p.xn, .all = plan_.listing.all};
   // What the threads share is had before any of them starts. Where a thread
   // cannot be started, for want of memory or of the system's resources, the
   // ones started go on alone: a writer and one worker at least.
   try {
     ring_.emplace(plan_);
+    if (plan_.listing.table) ascent_.emplace(plan_, ring_->lowest());
     // The lock is taken once here: a thread library that sets it up on its
     // first use then fails here, not in a thread.
     const std::lock_guard held(lock_);
@@ -74,14 +83,20 @@ bool Parallel::start(const solver::Problem& p) {
     cores_ = machine::Cores::of_calling_thread();
     first_core_ = cores_.index_of_current();
   }
-  if (start_thread(threads_, [this] {
+  const bool table = plan_.listing.table;
+  if (start_thread(threads_, [this, table] {
         bind(1);
-        write();
+        if (table) {
+          write_rows();
+        } else {
+          write();
+        }
       })) {
     for (std::size_t i = 0; i < plan_.workers; ++i)
-      if (!start_thread(threads_, [this, i] {
+      if (!start_thread(threads_, [this, i, table] {
             bind(2 + i);
             work();
+            if (table) climb(nullptr);
           }))
         break;
   }
@@ -93,6 +108,15 @@ bool Parallel::start(const solver::Problem& p) {
 bool Parallel::solve(Progress& progress) {
   bind(0);
   chain(progress);
+  if (plan_.listing.table) {
+    Ring::Wake begun;
+    {
+      const std::lock_guard held(lock_);
+      begun = ascent_->begin();
+    }
+    wake(begun);
+    climb(&progress);
+  }
   end(false);
   if (plan_.bound) cores_.bind_all();
   const std::lock_guard held(lock_);
@@ -104,6 +128,7 @@ void Parallel::end(bool stop) {
     {
       const std::lock_guard held(lock_);
       if (ring_) ring_->stop();
+      if (ascent_) ascent_->stop();
     }
     chain_wakes_.wake_all();
   }
@@ -125,7 +150,7 @@ void Parallel::bind(std::size_t thread) const {
 // until the ring says the chain is done or stopped.
 void Parallel::chain(Progress& progress) {
   const std::size_t B = plan_.segment, S = plan_.segment_slots, N = sweep_.N;
-  const std::uint64_t total = 2 * std::uint64_t{N};
+  const std::uint64_t total = (plan_.listing.table ? 3 : 2) * std::uint64_t{N};
   solver::forward_pass(
       sweep_, B, checkpoints_, [this](std::size_t k) { return buffers(k); },
       [&](std::size_t k) {
@@ -156,6 +181,7 @@ void Parallel::chain(Progress& progress) {
       k = ring_->take_for_chain();
     }
     const std::size_t slot = k % S, first = k * B, size = solver::segment_size(N, B, k);
+    if (tops_ != nullptr) tops_[k] = next;
     next = solver::back_substitute_in_place(sweep_, first, slots_.cx(slot).first(size),
                                             slots_.dx(slot).first(size), next);
     {
@@ -222,8 +248,12 @@ std::size_t Parallel::format(const Ring::Work& piece) const {
   const std::size_t from = piece.index * C, to = std::min(values, from + C);
   const std::span<const double> y = slots_.dx(slot).subspan(o.last - to - first, to - from);
   char* const start = text(slot, piece.index);
-  return static_cast<std::size_t>(format::format_lines(y, x1_, xn_, exponent_digits_, start) -
-                                  start);
+  if (plan_.listing.first_form())
+    return static_cast<std::size_t>(format::format_lines(y, x1_, xn_, exponent_digits_, start) -
+                                    start);
+  return static_cast<std::size_t>(
+      format::format_lines(y, o.last - to + 1, format::Order::descending, take_, line_, start) -
+      start);
 }
 
 // The writer: the formatted pieces, in the order listed, as many at a time as
@@ -251,6 +281,81 @@ void Parallel::write() {
       return;
     }
     wake(ring_->written(count));
+  }
+}
+
+// A taker of a table's second pass: the next segments the ascent gives, until
+// it gives none more. The calling thread says how far the solve is after each.
+void Parallel::climb(Progress* progress) {
+  const std::size_t B = plan_.segment, N = sweep_.N;
+  const std::uint64_t total = 3 * std::uint64_t{N};
+  std::array<std::size_t, solver::kSideBySide> bytes{};
+  std::unique_lock held(lock_);
+  for (;;) {
+    Ascent::Take t;
+    workers_wake_.wait(held, [&] { return (t = ascent_->take()).kind != Ascent::Take::none; });
+    if (t.kind == Ascent::Take::done) return;
+    held.unlock();
+    wake(t.wake);
+    rows(t, std::span(bytes).first(t.count));
+    held.lock();
+    Ring::Wake woken;
+    for (std::size_t i = 0; i < t.count; ++i) {
+      const Ring::Wake w = ascent_->formatted(t.k + i, bytes[i]);
+      woken.writer = woken.writer || w.writer;
+    }
+    held.unlock();
+    wake(woken);
+    if (progress != nullptr)
+      progress->at(2 * std::uint64_t{N} + std::min<std::uint64_t>(N, (t.k + t.count) * B), total);
+    held.lock();
+  }
+}
+
+void Parallel::rows(const Ascent::Take& t, std::span<std::size_t> bytes) const {
+  const std::size_t B = plan_.segment, N = sweep_.N;
+  assert(t.count >= 1 && t.count <= solver::kSideBySide && bytes.size() == t.count);
+  solver::recompute_segments(sweep_, B, checkpoints_, t.k + t.count - 1, t.count,
+                             [this](std::size_t k) { return buffers(k); });
+  for (std::size_t i = 0; i < t.count; ++i) {
+    const std::size_t k = t.k + i, slot = k % slots_.count;
+    const std::size_t first = k * B, size = solver::segment_size(N, B, k);
+    const std::span<double> dx = slots_.dx(slot).first(size);
+    solver::back_substitute_in_place(sweep_, first, slots_.cx(slot).first(size), dx, tops_[k]);
+    const solver::Offered o = solver::offered_nodes(N, first, size);
+    char* const start = text(slot, 0);
+    bytes[i] = static_cast<std::size_t>(
+        format::format_lines(dx.subspan(o.low - first, o.last - o.low), o.low + 1,
+                             format::Order::ascending, take_, line_, start) -
+        start);
+  }
+}
+
+// The writer of a table's second pass: the segments' texts, in ascending
+// order, as many at a time as are formatted one after another.
+void Parallel::write_rows() {
+  constexpr std::size_t kGather = 64;
+  std::array<Ring::Written, kGather> written;
+  std::array<std::string_view, kGather> texts;
+  std::unique_lock held(lock_);
+  for (;;) {
+    writer_wakes_.wait(held, [&] { return ascent_->writer_turn() != Ring::Turn::wait; });
+    if (ascent_->writer_turn() == Ring::Turn::done) return;
+    const std::size_t count = ascent_->writable(written);
+    held.unlock();
+    for (std::size_t i = 0; i < count; ++i)
+      texts[i] = {text(written[i].slot, 0), written[i].bytes};
+    const bool ok = sink_.write_pieces({texts.data(), count});
+    held.lock();
+    if (!ok) {
+      failed_ = true;
+      Ring::Wake stopped = ring_->stop();
+      stopped = ascent_->stop();
+      held.unlock();
+      wake(stopped);
+      return;
+    }
+    wake(ascent_->written(count));
   }
 }
 

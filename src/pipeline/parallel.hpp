@@ -8,12 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "format/lines.hpp"
 #include "io/writer.hpp"
 #include "machine/cores.hpp"
+#include "pipeline/ascent.hpp"
 #include "pipeline/pipeline.hpp"
 #include "pipeline/progress.hpp"
 #include "pipeline/ring.hpp"
 #include "pipeline/signal.hpp"
+#include "solver/listing.hpp"
 #include "solver/problem.hpp"
 #include "solver/sweep.hpp"
 
@@ -28,6 +31,16 @@ namespace sweep::pipeline {
 // none waits forever), so memory stays bounded whatever N is, and the bytes
 // written are those one thread would write.
 //
+// A table takes two passes (Pipeline::solve). The first is the chain above
+// with the workers recomputing ahead of it, but with nothing formatted or
+// written: the ring frees each buffer once the chain has substituted over it,
+// and the chain keeps the Y entering each segment. In the second the segments
+// are independent (Ascent): the workers and the calling thread each take the
+// next segments, from the lowest up, recompute, substitute and format them
+// into their slots' texts, and the writer writes the slots in order. The same
+// threads run both passes: the workers go on to the second once the ring says
+// they are done, and the writer waits for the second's first segment.
+//
 // Where the plan binds them, the chain, the writer and the workers each run on a
 // core of their own among those the calling thread may use when the threads
 // start, from the one it runs on then; the calling thread may use them all
@@ -41,11 +54,12 @@ namespace sweep::pipeline {
 // solve().
 class Parallel {
  public:
-  // Threads are started by start(). The buffers and checkpoints are plan's, in
-  // the pipeline that makes this; the lines go to out's Output, formatted as
-  // out formats them.
+  // Threads are started by start(). The buffers, checkpoints and, for a table,
+  // the room for the Y entering each segment (tops) are plan's, in the pipeline
+  // that makes this; the lines go to out's Output, formatted as out formats
+  // them, as plan's listing asks.
   Parallel(const Plan& plan, std::span<solver::Node> checkpoints, solver::SegmentSlots slots,
-           char* text, io::Writer& out);
+           char* text, double* tops, io::Writer& out);
   Parallel(const Parallel&) = delete;
   Parallel& operator=(const Parallel&) = delete;
   // Stops and joins every thread that is still running.
@@ -69,6 +83,11 @@ class Parallel {
   void chain(Progress& progress);
   void work();
   void write();
+  // A table's second pass: taking segments (a worker, and the calling thread
+  // once its first pass is done, which says how far the solve is), and writing
+  // their texts.
+  void climb(Progress* progress);
+  void write_rows();
 
   // Does w, which the calling thread took from the ring: on entry and on
   // return it holds held, which it leaves meanwhile. Wakes whom the taking lets
@@ -79,6 +98,9 @@ class Parallel {
   void wake(const Ring::Wake& w);
   std::size_t format(const Ring::Work& piece) const;  // bytes of its text
   void recompute(const Ring::Work& segment) const;
+  // The segments of t recomputed, substituted from their kept tops and their
+  // rows formatted into their slots' texts; bytes[i] of segment t.k + i.
+  void rows(const Ascent::Take& t, std::span<std::size_t> bytes) const;
   // Tells every thread to stop, when stop, and joins them.
   void end(bool stop);
   // Binds the calling thread, the thread-th of the solve (the chain 0, the
@@ -89,10 +111,13 @@ class Parallel {
   std::span<solver::Node> checkpoints_;
   solver::SegmentSlots slots_;
   char* text_;
+  double* tops_;  // written by the chain in the first pass, read in the second
   io::Output& sink_;
   int exponent_digits_;
   solver::Sweep sweep_{};
   double x1_ = 0, xn_ = 0;
+  format::LineFormat line_{};  // of a listing other than the first form
+  solver::Selection take_{};
   machine::Cores cores_;     // where the plan binds: the cores, from start() on
   unsigned first_core_ = 0;  // and the index of the chain's among them
 
@@ -102,8 +127,9 @@ class Parallel {
   Signal chain_wakes_{std::chrono::microseconds{0}};
   Signal workers_wake_;
   Signal writer_wakes_{std::chrono::microseconds{0}};
-  std::optional<Ring> ring_;  // under lock_
-  bool failed_ = false;       // under lock_: a write failed
+  std::optional<Ring> ring_;      // under lock_
+  std::optional<Ascent> ascent_;  // under lock_; for a table
+  bool failed_ = false;           // under lock_: a write failed
 
   std::vector<std::thread> threads_;  // last: joined before anything above goes
 };

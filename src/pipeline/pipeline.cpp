@@ -49,10 +49,12 @@ constexpr std::size_t kChunkOfMany = 4096;
 
 Plan Plan::for_steps(std::size_t N, const Settings& settings) {
   Plan plan;
+  plan.listing = settings.listing;
   plan.N = N;
   plan.segment = std::clamp<std::size_t>(settings.segment, 1, N);
   plan.segments = solver::segment_count(N, plan.segment);
   plan.workers = workers_for(N, settings);
+  if (plan.listing.table) plan.tops = plan.segments;
   // On one thread, two buffers where two segments are recomputed, so that
   // they are recomputed side by side. (Four save a little time, but need
   // twice the storage a run on one thread needs.)
@@ -67,15 +69,20 @@ Plan Plan::for_steps(std::size_t N, const Settings& settings) {
                                                                      : kChunkOfMany;
     plan.chunk = std::clamp<std::size_t>(chunk, 1, plan.segment);
     plan.pieces = solver::segment_count(plan.segment, plan.chunk);
-    // The formatter may use kMaxFormatted bytes past the last line as scratch.
-    plan.piece_text = plan.chunk * format::kMaxLine + format::kMaxFormatted;
+    // The formatter may use scratch bytes past the last line. The widest
+    // exponent a host writes is the bound of every line.
+    format::LineFormat f = plan.listing.line();
+    f.exponent_digits = format::kMaxLineExponentDigits;
+    const std::size_t line = format::max_line(f);
+    plan.piece_text = plan.chunk * line + (format::line_room(f) - line);
     // A segment's buffer is held from its recomputation until its last line is
     // written: room for each worker to recompute two ahead of the chain while
     // as many are formatted and written behind it, as far as settings.storage
     // goes; two at least, one for the chain and one being recomputed. (With
     // room for one ahead only, the chain waits the longer for recomputed
     // segments.)
-    const std::uint64_t checkpoints = std::uint64_t{plan.segments} * sizeof(solver::Node);
+    const std::uint64_t checkpoints = std::uint64_t{plan.segments} * sizeof(solver::Node) +
+                                      std::uint64_t{plan.tops} * sizeof(double);
     const std::uint64_t room = settings.storage > checkpoints ? settings.storage - checkpoints : 0;
     // Where the workers are fewer than the chain could keep busy, each
     // recomputes up to four segments side by side, in little more time than
@@ -100,7 +107,7 @@ std::uint64_t Plan::slot_bytes() const {
 }
 
 std::uint64_t Plan::bytes() const {
-  return std::uint64_t{segments} * sizeof(solver::Node) +
+  return std::uint64_t{segments} * sizeof(solver::Node) + std::uint64_t{tops} * sizeof(double) +
          std::uint64_t{segment_slots} * slot_bytes();
 }
 
@@ -122,7 +129,8 @@ std::optional<Pipeline> Pipeline::prepare(std::int32_t N, const Settings& settin
   p.checkpoints_.reset(new (std::nothrow) solver::Node[plan.segments]);
   const std::size_t doubles = solver::SegmentSlots::doubles(plan.segment, plan.segment_slots);
   p.segments_.reset(new (std::nothrow) double[doubles]);
-  if (!p.checkpoints_ || !p.segments_) return std::nullopt;
+  if (plan.tops > 0) p.tops_.reset(new (std::nothrow) double[plan.tops]);
+  if (!p.checkpoints_ || !p.segments_ || (plan.tops > 0 && !p.tops_)) return std::nullopt;
   machine::prefer_large_pages(p.segments_.get(), doubles * sizeof(double));
   if (plan.workers > 0) {
     const std::size_t text_bytes = plan.segment_slots * plan.pieces * plan.piece_text;
@@ -136,9 +144,11 @@ std::optional<Pipeline> Pipeline::prepare(std::int32_t N, const Settings& settin
 bool Pipeline::solve(const solver::Problem& p, io::Writer& out, Progress& progress) {
   if (plan_.workers > 0 && out.exponent_digits() <= format::kMaxLineExponentDigits) {
     if (!out.flush()) return false;  // what out holds goes before the first value
-    Parallel parallel(plan_, {checkpoints_.get(), plan_.segments}, slots(), text_.get(), out);
+    Parallel parallel(plan_, {checkpoints_.get(), plan_.segments}, slots(), text_.get(),
+                      tops_.get(), out);
     if (parallel.start(p)) return parallel.solve(progress);
   }
+  if (!plan_.listing.first_form()) return list_alone(p, out, progress);
   return solve_alone(p, out, progress);
 }
 
@@ -149,6 +159,92 @@ bool Pipeline::solve_alone(const solver::Problem& p, io::Writer& out, Progress& 
                   return out.ok();
                 });
   return out.ok();
+}
+
+}  // namespace sweep::pipeline
+
+namespace sweep::pipeline {
+
+// As solver::solve runs the back pass, but each segment substituted in place and
+// its values then written a segment at a time. For a table that pass writes
+// nothing and keeps the Y entering each segment; a second pass, from the lowest
+// segment up, recomputes each segment, substitutes back over it from its kept Y
+// (the same bits as the first pass) and writes its rows in ascending order.
+bool Pipeline::list_alone(const solver::Problem& p, io::Writer& out, Progress& progress) {
+  const solver::Sweep s = solver::begin(p);
+  const std::size_t B = plan_.segment, N = s.N, K = plan_.segments;
+  const std::span<solver::Node> checkpoints(checkpoints_.get(), K);
+  const solver::SegmentSlots slots = this->slots();
+  const std::size_t at_once = std::min(slots.count, solver::kSideBySide);
+  const bool table = plan_.listing.table;
+  const std::uint64_t total = (table ? 3 : 2) * std::uint64_t{N};
+  format::LineFormat f = plan_.listing.line();
+  f.exponent_digits = std::min(out.exponent_digits(), format::kMaxLineExponentDigits);
+  f.x1 = p.x1;
+  f.h = s.h;
+  const solver::Selection take{.x1 = p.x1, .xn = p.xn, .all = plan_.listing.all};
+  bool going = true;
+  const auto step = [&](std::uint64_t done) {
+    progress.at(done, total);
+    going = going && out.ok();
+  };
+  solver::forward_pass(
+      s, B, checkpoints, [&](std::size_t) { return slots(0); },
+      [&](std::size_t k) { step(std::uint64_t{k * B + solver::segment_size(N, B, k)}); });
+
+  // Segment k, in slot `slot`, substituted back from next; its values listed
+  // in order where `list` (not in a table's first pass). Returns the last Y.
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the segment, then its slot
+  const auto substitute = [&](std::size_t k, std::size_t slot, double next, bool list,
+                              format::Order order) {
+    const std::size_t first = k * B, size = solver::segment_size(N, B, k);
+    const double last = solver::back_substitute_in_place(s, first, slots.cx(slot).first(size),
+                                                         slots.dx(slot).first(size), next);
+    if (list) {
+      const solver::Offered o = solver::offered_nodes(N, first, size);
+      out.put_lines(slots.dx(slot).subspan(o.low - first, o.last - o.low), o.low + 1, order, take,
+                    f);
+    }
+    return last;
+  };
+
+  double next = s.right;
+  for (std::size_t k = K; going && k-- > 0;) {
+    if (!solver::segment_offers(N, B, k)) continue;
+    std::size_t count = 1;
+    if (k + 1 < K) {  // the forward pass left the last segment in slot 0
+      while (count < at_once && count <= k && solver::segment_offers(N, B, k - count))
+        ++count;
+      solver::recompute_segments(s, B, checkpoints, k, count,
+                                 [&](std::size_t j) { return slots(k - j); });
+    }
+    for (std::size_t slot = 0; going && slot < count; ++slot) {
+      if (table) tops_[k - slot] = next;
+      next = substitute(k - slot, slot, next, !table, format::Order::descending);
+      step(2 * std::uint64_t{N} - (k - slot) * B);
+    }
+    k -= count - 1;
+  }
+  if (!table) return going && out.ok();
+
+  for (std::size_t k = 0; going && k < K;) {
+    if (!solver::segment_offers(N, B, k)) {
+      ++k;
+      continue;
+    }
+    std::size_t count = 1;
+    while (count < at_once && k + count < K && solver::segment_offers(N, B, k + count))
+      ++count;
+    const std::size_t top = k + count - 1;
+    solver::recompute_segments(s, B, checkpoints, top, count,
+                               [&](std::size_t j) { return slots(j - k); });
+    for (std::size_t slot = 0; going && slot < count; ++slot) {
+      substitute(k + slot, slot, tops_[k + slot], true, format::Order::ascending);
+      step(2 * std::uint64_t{N} + (k + slot) * B + solver::segment_size(N, B, k + slot));
+    }
+    k += count;
+  }
+  return going && out.ok();
 }
 
 }  // namespace sweep::pipeline

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "format/lines.hpp"
 #include "io/stream.hpp"
 #include "io/writer.hpp"
 #include "machine/memory.hpp"
@@ -22,6 +23,11 @@ struct Listing {
   bool all = false;    // every computed value, Y[N-1] .. Y[3]
   bool table = false;  // lines of index, abscissa and value, from Y[3] up
   int digits = 6;      // 1 to 17, or format::kShortest
+
+  // Whether this is the listing's first form, written as it always was.
+  bool first_form() const { return !all && !table && digits == 6; }
+  // The line format, with exponent_digits and for a table x1 and h left to the solve.
+  format::LineFormat line() const { return {.digits = digits, .table = table}; }
 };
 
 // How a solve is laid out. The program takes the defaults; tests and benchmarks
@@ -62,6 +68,7 @@ std::size_t workers_for(std::size_t N, const Settings& settings);
 
 // What a solve of N steps is given: sizes and counts of its buffers.
 struct Plan {
+  Listing listing;  // what is listed, and how
   std::size_t N = 0;
   std::size_t segment = 0;        // nodes a segment, 1 .. N
   std::size_t segments = 0;       // segment_count(N, segment): checkpoints
@@ -70,13 +77,14 @@ struct Plan {
   std::size_t chunk = 0;          // values a piece: formatted by one worker at a time
   std::size_t pieces = 0;         // pieces of a segment, at most
   std::size_t piece_text = 0;     // bytes of a piece's formatted lines
+  std::size_t tops = 0;           // for a table: segments, each with the Y entering it kept
   std::size_t together = 1;       // segments a worker recomputes at a time, side by side, at most
   bool all_together = false;      // and only that many (or all that are left)
   bool bound = false;             // each thread is bound to a core of its own (machine::Cores)
 
   static Plan for_steps(std::size_t N, const Settings& settings);
   std::uint64_t slot_bytes() const;  // one segment's CX and DX, and its text
-  std::uint64_t bytes() const;
+  std::uint64_t bytes() const;       // the checkpoints, the kept tops, the slots
 };
 
 // The storage of one solve and the order of its steps: the checkpoints and
@@ -104,11 +112,13 @@ class Pipeline {
   static std::uint64_t bytes_alone(std::int32_t N, const Settings& settings = {});
 
   // Solves p (p.N as prepared) and lists each Y[N-1] down to Y[3] that lies
-  // strictly between x1 and xn, in that order, after what out holds. On one
-  // thread the lines go through out; with threads, out is flushed first and the
-  // lines, formatted as out formats them, go straight to its Output from a
-  // writer thread. progress is told how far the solve is. Returns false when
-  // some output could not be written; the solve then stops as soon as it can.
+  // strictly between x1 and xn (with the listing's all, every one), in that
+  // order, after what out holds; for a table, rows of the same values from
+  // Y[3] up, in a second pass over the segments. On one thread the lines go
+  // through out; with threads, out is flushed first and the lines, formatted as
+  // out formats them, go straight to its Output from a writer thread. progress
+  // is told how far the solve is. Returns false when some output could not be
+  // written; the solve then stops as soon as it can.
   bool solve(const solver::Problem& p, io::Writer& out, Progress& progress);
 
   const Plan& plan() const { return plan_; }
@@ -117,6 +127,8 @@ class Pipeline {
   Pipeline() = default;
   // The solve on the calling thread alone; it stops once out.ok() is false.
   bool solve_alone(const solver::Problem& p, io::Writer& out, Progress& progress);
+  // The same for any other listing than the first form.
+  bool list_alone(const solver::Problem& p, io::Writer& out, Progress& progress);
   solver::SegmentSlots slots() const {
     return {segments_.get(), plan_.segment, plan_.segment_slots};
   }
@@ -125,6 +137,7 @@ class Pipeline {
   std::unique_ptr<solver::Node[]> checkpoints_;
   std::unique_ptr<double[]> segments_;  // laid out as solver::SegmentSlots: slots()
   std::unique_ptr<char[]> text_;        // segment_slots times pieces pieces of lines
+  std::unique_ptr<double[]> tops_;      // plan_.tops: the Y entering each segment from above
 };
 
 template <class Holds>

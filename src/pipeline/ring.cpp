@@ -20,6 +20,7 @@ Ring::Ring(const Plan& plan)
       max_pieces_(plan.pieces),
       together_(plan.together),
       all_together_(plan.all_together),
+      lists_(!plan.listing.table),
       chain_next_(plan.segments - 1) {
   assert(plan.segment_slots >= 1 && plan.segments >= 1 && plan.chunk >= 1);
   assert(pieces_of(segments_ - 1) <= max_pieces_);
@@ -56,6 +57,17 @@ std::size_t Ring::take_for_chain() {
 Ring::Wake Ring::list() {
   const std::size_t slot = slot_of(chain_next_);
   assert(slots_[slot].state == State::chain);
+  if (!lists_) {
+    // Nothing to format or write: the buffer is free for the segment S below.
+    slots_[slot].state = State::free;
+    format_seq_ = write_seq_ = ++listed_;
+    if (chain_next_ != lowest_) {
+      --chain_next_;
+      return {.workers = 1};
+    }
+    chain_done_ = true;
+    return {.writer = true, .workers = Wake::kEveryWorker};
+  }
   slots_[slot].state = State::listed;
   slots_[slot].pieces = pieces_of(chain_next_);
   std::fill_n(piece_bytes_.begin() + static_cast<std::ptrdiff_t>(slot * max_pieces_), max_pieces_,

@@ -31,6 +31,14 @@ struct Plan;
 //              writer, in order; after its last piece, free.
 // The forward pass leaves the top S segments ready (forward_done).
 //
+// A table's first pass lists nothing: its segments are substituted back only
+// for the Y entering each from above, which the chain keeps. The ring then
+// writes nothing (its plan's listing is a table): list() frees the buffer at
+// once, with no pieces, and wakes a worker for it, as written() would; the
+// writer has nothing to wait for and is told it is done once the chain is. The
+// argument below holds as it stands, with "listed" read as "free" and no
+// pieces to format or write.
+//
 // Whom to wake. Each change returns the threads it may let go on (a Wake, as
 // each call below says); the threaded solve makes the change under its lock
 // and wakes them after it, and a thread looks again under the lock before it
@@ -124,7 +132,9 @@ class Ring {
   std::size_t take_for_chain();
   // The chain substituted back over the segment it took: its values are listed.
   // Once it lists the lowest, the chain is done. Wakes a worker for the
-  // pieces, or every worker once the chain is done.
+  // pieces (for a table's first pass, for the buffer, which comes free at
+  // once), or every worker once the chain is done (and the writer, for a
+  // table's first pass).
   Wake list();
 
   // The next work for a worker, taken: a piece to format before a segment to
@@ -186,6 +196,7 @@ class Ring {
   std::size_t max_pieces_;
   std::size_t together_;
   bool all_together_;
+  bool lists_;                  // false for a table's first pass: nothing is written
   std::size_t chain_next_;      // the segment the chain needs next, unless chain_done_
   bool chain_done_ = false;     // the chain has listed the lowest segment
   std::size_t to_compute_ = 0;  // segments lowest_ .. to_compute_ - 1 wait for a worker
