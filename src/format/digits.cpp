@@ -1,5 +1,7 @@
 #include "format/digits.hpp"
 
+#include <emmintrin.h>
+
 #include <bit>
 #include <cassert>
 #include <charconv>
@@ -13,6 +15,10 @@ namespace sweep::format {
 
 namespace {
 
+// Both hosts are x86 with SSE2, as for format_general6.
+#ifndef __SSE2__
+#error "the digits are made with SSE2"
+#endif
 static_assert(std::endian::native == std::endian::little, "the first byte is the word's lowest");
 
 constexpr std::uint64_t kPow10[] = {1,
@@ -63,21 +69,43 @@ Wide multiply(std::uint64_t a, std::uint64_t b) {
 #endif
 }
 
-// The eight digits of n < 10^8 as values 0 to 9 in the bytes of a word, the
-// first in the lowest: n split in halves of four digits, each in two of two,
-// each in two digits, lane by lane (x 10486 / 2^20 is x / 100 below 43699, x
-// 103 / 2^10 is x / 10 below 179).
-std::uint64_t eight_digits(std::uint32_t n) {
-  const std::uint64_t halves = n / 10000 | std::uint64_t{n % 10000} << 32;
-  const std::uint64_t hundreds = (halves * 10486 >> 20) & 0x0000007f0000007fu;
-  const std::uint64_t pairs = (halves - hundreds * 100) << 16 | hundreds;
-  const std::uint64_t tens = (pairs * 103 >> 10) & 0x000f000f000f000fu;
-  return (pairs - tens * 10) << 8 | tens;
-}
-
-// The digits that stay of a word of eight digits: up to its last nonzero byte.
-int kept(std::uint64_t digits) {
-  return (63 - std::countl_zero(digits)) / 8 + 1;
+// The sixteen digits of b1 10^8 + b2, b1, b2 < 10^8, as values 0 to 9 in the
+// bytes of two words, the first in the lowest byte of the first word; returns
+// one more than the count up to the last nonzero one.
+//
+// Each is split in two groups of four digits (x 3518437209 / 2^45 is x / 10^4
+// below 2^32); each group x < 10^4, times 4, in four 16-bit lanes, whose high
+// halves of products make its prefixes x / 1000, x / 100, x / 10 and x
+// (8389 / 2^23, 5243 / 2^19 and 13108 / 2^17 are close enough to 1/1000,
+// 1/100 and 1/10 below 10^4); each digit is its prefix less ten times the one
+// before, none before a group's first.
+int sixteen_digits(std::uint32_t b1, std::uint32_t b2, std::uint64_t& w1, std::uint64_t& w2) {
+  const __m128i b = _mm_setr_epi32(static_cast<int>(b1), 0, static_cast<int>(b2), 0);
+  const __m128i high = _mm_srli_epi64(_mm_mul_epu32(b, _mm_set1_epi32(-776530087)), 45);
+  const __m128i low = _mm_sub_epi32(b, _mm_mul_epu32(high, _mm_set1_epi32(10000)));
+  // 4 x for the groups of b1 in 16-bit lanes 0 and 1, of b2 in 4 and 5.
+  const __m128i groups = _mm_slli_epi16(
+      _mm_packs_epi32(_mm_unpacklo_epi32(high, low), _mm_unpackhi_epi32(high, low)), 2);
+  const __m128i divisors = _mm_setr_epi16(8389, 5243, 13108, -32768, 8389, 5243, 13108, -32768);
+  const __m128i shifts =
+      _mm_setr_epi16(1 << 7, 1 << 11, 1 << 13, -32768, 1 << 7, 1 << 11, 1 << 13, -32768);
+  const auto digits = [&](__m128i two_groups) {
+    const __m128i spread = _mm_unpacklo_epi16(two_groups, two_groups);  // g g h h
+    const __m128i x = _mm_unpacklo_epi32(spread, spread);               // g g g g h h h h
+    const __m128i q = _mm_mulhi_epu16(_mm_mulhi_epu16(x, divisors), shifts);
+    return _mm_sub_epi16(q, _mm_mullo_epi16(_mm_slli_epi64(q, 16), _mm_set1_epi16(10)));
+  };
+  const __m128i first8 = digits(groups);
+  const __m128i last8 = digits(_mm_srli_si128(groups, 8));
+  const __m128i all = _mm_packus_epi16(first8, last8);
+  std::uint64_t words[2];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(words), all);
+  w1 = words[0];
+  w2 = words[1];
+  const auto nonzero =
+      static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_setzero_si128()))) ^
+      0xffffu;
+  return 33 - std::countl_zero(nonzero);
 }
 
 void store_word(char* out, std::uint64_t word) {
@@ -97,7 +125,8 @@ constexpr std::uint64_t kZeros = 0x3030303030303030u;
 // rounds is decided unless the fraction lies within the window below one half.
 // Exact ties land there too, and go to the exact conversion's even digit.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a value, then how it is written
-char* write_digits(double v, int N, bool wide_exponent, std::uint64_t window, char* first) {
+[[gnu::always_inline]] inline char* write_digits(double v, int N, bool wide_exponent,
+                                                 std::uint64_t window, char* first) {
   std::uint64_t bits;
   std::memcpy(&bits, &v, sizeof bits);
   const int biased = static_cast<int>(bits >> 52 & 0x7ff);
@@ -146,13 +175,13 @@ char* write_digits(double v, int N, bool wide_exponent, std::uint64_t window, ch
 
   // The digits, 17 of them with the zeros after d's: the first, then two
   // words of eight.
+  // The two words' parts of z taken side by side, not one after the other.
   const std::uint64_t z = d * kPow10[17 - N];
   const std::uint64_t lead = z / kPow10[16];
-  const std::uint64_t rest = z - lead * kPow10[16];
-  const auto upper = static_cast<std::uint32_t>(rest / kPow10[8]);
-  const std::uint64_t w1 = eight_digits(upper);
-  const std::uint64_t w2 = eight_digits(static_cast<std::uint32_t>(rest - upper * kPow10[8]));
-  const int n = w2 != 0 ? 9 + kept(w2) : w1 != 0 ? 1 + kept(w1) : 1;
+  const std::uint64_t high8 = z / kPow10[8];
+  std::uint64_t w1, w2;
+  const int n = sixteen_digits(static_cast<std::uint32_t>(high8 - lead * kPow10[8]),
+                               static_cast<std::uint32_t>(z - high8 * kPow10[8]), w1, w2);
   const char first_digit = static_cast<char>('0' + lead);
   const std::uint64_t a1 = w1 + kZeros, a2 = w2 + kZeros;
 
