@@ -235,6 +235,7 @@ constexpr std::uint64_t kZeros = 0x3030303030303030u;
 }
 
 // What write_digits gives up on, exactly; zeros at once.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a value, then how it is written
 [[gnu::noinline]] char* format_exactly(double v, int digits, int exponent_digits, char* first) {
   if (v == 0) {
     char* out = first;

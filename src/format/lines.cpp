@@ -57,6 +57,7 @@ std::size_t line_room(const LineFormat& f) {
   return max_line(f) + kMaxFormatted;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a value, then its node, as everywhere
 char* format_line(double v, std::size_t i, const LineFormat& f, char* first) {
   assert(f.digits == kShortest || (f.digits >= 1 && f.digits <= 17));
   assert(f.exponent_digits <= kMaxLineExponentDigits);
