@@ -27,4 +27,25 @@ inline constexpr std::uint64_t kDigitsWindow = std::uint64_t{1} << 10;
 char* format_digits_or_null(double v, int digits, int exponent_digits, std::uint64_t window,
                             char* first);
 
+// Writes v as std::to_chars(first, last, v) does (the shortest text that reads
+// back as v, fixed or scientific, whichever is shorter), the exponent of at
+// least exponent_digits digits. Returns the end of what it wrote; first must
+// have kDigitsRoom bytes of room.
+char* format_shortest(double v, int exponent_digits, char* first);
+
+// Pieces of format_shortest that tests break on purpose, to show that their
+// cases catch each: the nearer lower end of a power of two taken as far as the
+// upper; the ends of the interval left out for even significands too; the
+// powers of ten rounded down and taken as exact; fixed up to one digit longer.
+enum class ShortestFlaw : unsigned char {
+  none,
+  symmetric_ends,
+  exclusive_ends,
+  table_rounded_down,
+  wider_fixed
+};
+
+// format_shortest with one of its pieces broken, two exponent digits.
+char* format_shortest_flawed(double v, ShortestFlaw flaw, char* first);
+
 }  // namespace sweep::format

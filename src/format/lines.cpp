@@ -28,9 +28,7 @@ char* put_number(double v, const LineFormat& f, char end, char* first) {
     // The first form's line, its break replaced.
     last = format_line(v, f.exponent_digits, first) - 1;
   } else if (f.digits == kShortest) {
-    const std::to_chars_result r = std::to_chars(first, first + kMaxFormatted, v);
-    assert(r.ec == std::errc{});
-    last = pad_exponent(first, r.ptr, f.exponent_digits);
+    last = format_shortest(v, f.exponent_digits, first);
   } else {
     last = format_digits(v, f.digits, f.exponent_digits, first);
   }
