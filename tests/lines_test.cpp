@@ -163,12 +163,55 @@ const Kind kKinds[] = {
      }},
 };
 
+// A number of `length` significant digits, its last not zero.
+long long significant(std::mt19937_64& r, int length) {
+  long long digits = static_cast<long long>(r() % 9) + 1;
+  for (int j = 1; j < length; ++j)
+    digits = digits * 10 + static_cast<long long>(j + 1 < length ? r() % 10 : r() % 9 + 1);
+  return digits;
+}
+
+// The kinds the shortest text has besides: where its steps and its layout change.
+const Kind kShortestKinds[] = {
+    {"powers of two and neighbours",
+     [](std::mt19937_64&, std::vector<double>& out) {
+       for (int e = -1074; e <= 1023; ++e)
+         add_with_neighbours(out, std::ldexp(1.0, e));
+     }},
+    {"1 to 17 significant digits where fixed and scientific are as long, and neighbours",
+     [](std::mt19937_64& r, std::vector<double>& out) {
+       for (int length = 1; length <= 17; ++length)
+         for (int x = -7; x <= length + 6; ++x)
+           for (int i = 0; i < 20; ++i)
+             add_with_neighbours(out, decimal(significant(r, length), x - length + 1));
+     }},
+    {"15 to 17 significant digits",
+     [](std::mt19937_64& r, std::vector<double>& out) {
+       for (int i = 0; i < 30000; ++i)
+         out.push_back(decimal(significant(r, 15 + i % 3), static_cast<int>(r() % 600) - 310));
+     }},
+    {"integers from 2^53 to 10^22, round ones among them",
+     [](std::mt19937_64& r, std::vector<double>& out) {
+       for (int i = 0; i < 20000; ++i)
+         out.push_back(std::ldexp(static_cast<double>(r() >> 11 | std::uint64_t{1} << 52),
+                                  static_cast<int>(r() % 22)));
+       for (int i = 0; i < 20000; ++i)
+         add_with_neighbours(out, decimal(significant(r, 1 + i % 17), static_cast<int>(r() % 23)));
+     }},
+};
+
 // Calls check(v, kind) for every double of every kind (or of the first `kinds`),
 // NaNs and infinities left out.
 void for_every_kind(const std::function<void(double, const char*)>& check,
-                    std::size_t kinds = std::size(kKinds)) {
+                    std::size_t kinds = std::size(kKinds), std::span<const Kind> more = {}) {
   std::mt19937_64 random(20261101);
-  for (const Kind& kind : std::span(kKinds, kinds)) {
+  std::vector<const Kind*> all;
+  for (const Kind& kind : std::span(kKinds, kinds))
+    all.push_back(&kind);
+  for (const Kind& kind : more)
+    all.push_back(&kind);
+  for (const Kind* kind_of : all) {
+    const Kind& kind = *kind_of;
     std::vector<double> values;
     kind.add(random, values);
     for (double v : values)
@@ -188,14 +231,64 @@ TEST(Lines, EveryDigitCountIsPrintfsOnEveryKindOfDouble) {
 
 // The shortest text is to_chars' and reads back as the same double.
 TEST(Lines, TheShortestReadsBackAsTheSameDouble) {
-  for_every_kind([](double v, const char* kind) {
-    for (int exponent_digits : {2, 3}) {
-      const std::string text = line(v, 0, format_of(kShortest, exponent_digits));
-      ASSERT_EQ(text, shortest(v, exponent_digits) + "\n") << kind << ": " << std::hexfloat << v;
-      const double back = std::strtod(text.c_str(), nullptr);
-      ASSERT_EQ(std::memcmp(&back, &v, sizeof v), 0) << kind << ": " << text;
+  for_every_kind(
+      [](double v, const char* kind) {
+        for (int exponent_digits : {2, 3}) {
+          const std::string text = line(v, 0, format_of(kShortest, exponent_digits));
+          ASSERT_EQ(text, shortest(v, exponent_digits) + "\n")
+              << kind << ": " << std::hexfloat << v;
+          const double back = std::strtod(text.c_str(), nullptr);
+          ASSERT_EQ(std::memcmp(&back, &v, sizeof v), 0) << kind << ": " << text;
+        }
+      },
+      std::size(kKinds), kShortestKinds);
+}
+
+// Random bit patterns by the million, each against to_chars, every 16th read back.
+TEST(Lines, TheShortestIsToCharsOnMillionsOfBitPatterns) {
+  std::mt19937_64 random(20261231);
+  long checked = 0;
+  for (long i = 0; i < 40000000; ++i) {
+    const double v = from_bits(random());
+    if (!std::isfinite(v)) continue;
+    char text[kDigitsRoom], expected[64];
+    char* const end = format_shortest(v, 2, text);
+    char* const expected_end = std::to_chars(expected, expected + sizeof expected, v).ptr;
+    ASSERT_EQ(std::string(text, end), std::string(expected, expected_end)) << std::hexfloat << v;
+    ++checked;
+    if (i % 16 == 0) {
+      *end = '\0';
+      const double back = std::strtod(text, nullptr);
+      ASSERT_EQ(std::memcmp(&back, &v, sizeof v), 0) << text;
     }
-  });
+  }
+  EXPECT_GT(checked, 39500000);
+}
+
+// Each broken piece of the shortest text gives some case a text other than to_chars'.
+TEST(Lines, ShortestCasesCatchEachBrokenPiece) {
+  for (ShortestFlaw flaw : {ShortestFlaw::symmetric_ends, ShortestFlaw::table_rounded_down,
+                            ShortestFlaw::longer_fixed_above, ShortestFlaw::longer_fixed_below}) {
+    long wrong = 0;
+    for_every_kind(
+        [&](double v, const char*) {
+          char text[kDigitsRoom];
+          char* const end = format_shortest_flawed(v, flaw, text);
+          if (std::string(text, end) != shortest(v, 2)) ++wrong;
+        },
+        std::size(kKinds), kShortestKinds);
+    EXPECT_GT(wrong, 0) << "flaw " << static_cast<int>(flaw);
+  }
+  // Unbroken, the same cases give to_chars' texts.
+  long wrong = 0;
+  for_every_kind(
+      [&](double v, const char*) {
+        char text[kDigitsRoom];
+        char* const end = format_shortest_flawed(v, ShortestFlaw::none, text);
+        if (std::string(text, end) != shortest(v, 2)) ++wrong;
+      },
+      std::size(kKinds), kShortestKinds);
+  EXPECT_EQ(wrong, 0);
 }
 
 // The values a listing never takes are spelled as to_chars and printf spell them.

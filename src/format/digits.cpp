@@ -374,8 +374,10 @@ struct Decimal {
     c = fraction;
     q = -1074;
   }
-  // The ends are included where c is even, as strtod reads a halfway text to the even one.
-  const bool even = c % 2 == 0 && flaw != Flaw::exclusive_ends;
+  // The ends are included where c is even, as strtod reads a halfway text to
+  // the even one. (An end that is a decimal of 17 digits or fewer is a large
+  // integer's, whose products are exact: those go to to_chars.)
+  const bool even = c % 2 == 0;
   const bool closer = fraction == 0 && biased > 1 && flaw != Flaw::symmetric_ends;
   const std::uint64_t cbl = 4 * c - 2 + (closer ? 1 : 0), cb = 4 * c, cbr = 4 * c + 2;
   const int k = closer ? floor_log10_three_quarters_pow2(q) : floor_log10_pow2(q);
@@ -468,8 +470,8 @@ char* put_integer(std::uint64_t m, int s, char* out) {
   // Fixed where it is no longer than scientific (with a two-digit exponent),
   // as to_chars chooses: 0.001 but 1e-04, 1.2e-05 but 0.00012, 10000 but
   // 1e+05, up to 22 digits for 17 significant ones.
-  const int fixed_below = n > 1 ? -4 : -3;
-  const int fixed_above = n + (n > 1 ? 4 : 3) + (flaw == Flaw::wider_fixed ? 1 : 0);
+  const int fixed_below = n > 1 || flaw == Flaw::longer_fixed_below ? -4 : -3;
+  const int fixed_above = n + (n > 1 ? 4 : 3) + (flaw == Flaw::longer_fixed_above ? 1 : 0);
   if (X >= fixed_below && X <= fixed_above) {
     if (X < 0) {
       store_word(out, 0x3030303030302e30u);  // "0.000000"

@@ -35,14 +35,14 @@ char* format_shortest(double v, int exponent_digits, char* first);
 
 // Pieces of format_shortest that tests break on purpose, to show that their
 // cases catch each: the nearer lower end of a power of two taken as far as the
-// upper; the ends of the interval left out for even significands too; the
-// powers of ten rounded down and taken as exact; fixed up to one digit longer.
+// upper; the powers of ten rounded down and taken as exact; fixed where it is
+// one character longer, for large numbers and for small numbers of one digit.
 enum class ShortestFlaw : unsigned char {
   none,
   symmetric_ends,
-  exclusive_ends,
   table_rounded_down,
-  wider_fixed
+  longer_fixed_above,
+  longer_fixed_below
 };
 
 // format_shortest with one of its pieces broken, two exponent digits.
