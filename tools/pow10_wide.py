@@ -8,7 +8,8 @@ for k in [kMin, kMax], the 128-bit mantissa rounded down (exact for 0 <= k <= 55
 import sys
 
 # What %.Ng needs for 1 <= N <= 17 and the normal doubles: 10^(N-1-K) for
-# floor(log10 2^-1022) <= K <= floor(log10 2^1023).
+# floor(log10 2^-1022) <= K <= floor(log10 2^1023). The shortest text takes
+# 10^-292 to 10^324 of it, rounded up (format/digits.cpp).
 K_MIN, K_MAX = -307, 324
 
 
