@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "format/digits.hpp"
 #include "format/general6.hpp"
 
 namespace sweep::format {
@@ -15,15 +16,31 @@ constexpr std::size_t kMaxNumber = 1 + 17 + 1 + 2 + 3;
 // An index: a node's, below 2^31.
 constexpr std::size_t kMaxIndex = 10;
 
-// v in f's digits, its exponent padded; first has kMaxFormatted bytes of room.
-char* put_number(double v, const LineFormat& f, char* first) {
-  if (f.digits == 6) return pad_exponent(first, format_general6(v, first), f.exponent_digits);
-  char* const end = first + kMaxFormatted;
-  const std::to_chars_result r =
-      f.digits == kShortest ? std::to_chars(first, end, v)
-                            : std::to_chars(first, end, v, std::chars_format::general, f.digits);
-  assert(r.ec == std::errc{});
-  return pad_exponent(first, r.ptr, f.exponent_digits);
+// A number of a line starts at least kMaxNumber bytes before the line's end,
+// which has kMaxFormatted bytes of room after it (line_room).
+static_assert(kDigitsRoom <= kMaxNumber + kMaxFormatted);
+
+// v in f's digits, its exponent padded, then `end` (the line's break or a
+// tab); first has kMaxNumber + kMaxFormatted bytes of room.
+char* put_number(double v, const LineFormat& f, char end, char* first) {
+  char* last;
+  if (f.digits == 6) {
+    // The first form's line, its break replaced.
+    last = format_line(v, f.exponent_digits, first) - 1;
+  } else if (f.digits == kShortest) {
+    last = format_shortest(v, f.exponent_digits, first);
+  } else {
+    last = format_digits(v, f.digits, f.exponent_digits, first);
+  }
+  *last = end;
+  return last + 1;
+}
+
+// A node's index, below 10^kMaxIndex, then a tab.
+char* put_index(std::size_t i, char* first) {
+  char* const last = std::to_chars(first, first + kMaxIndex, i).ptr;
+  *last = '\t';
+  return last + 1;
 }
 
 }  // namespace
@@ -38,18 +55,15 @@ std::size_t line_room(const LineFormat& f) {
   return max_line(f) + kMaxFormatted;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a value, then its node, as everywhere
 char* format_line(double v, std::size_t i, const LineFormat& f, char* first) {
   assert(f.digits == kShortest || (f.digits >= 1 && f.digits <= 17));
   assert(f.exponent_digits <= kMaxLineExponentDigits);
   if (f.table) {
-    first = std::to_chars(first, first + kMaxIndex, i).ptr;
-    *first++ = '\t';
-    first = put_number(f.x1 + static_cast<double>(i) * f.h, f, first);
-    *first++ = '\t';
+    first = put_index(i, first);
+    first = put_number(f.x1 + static_cast<double>(i) * f.h, f, '\t', first);
   }
-  first = put_number(v, f, first);
-  *first++ = '\n';
-  return first;
+  return put_number(v, f, '\n', first);
 }
 
 char* format_lines(std::span<const double> values, std::size_t node, Order order,
