@@ -276,7 +276,9 @@ TEST(Threads, ListEveryFormAsOneThreadDoes) {
       const testing::Listed one = testing::listed_by(p, alone, c.exponent_width);
       const testing::Listed many = testing::listed_by(p, threaded, c.exponent_width);
       EXPECT_TRUE(one.ok && many.ok);
-      if (l.all) EXPECT_FALSE(one.bytes.empty());
+      if (l.all) {
+        EXPECT_FALSE(one.bytes.empty());
+      }
       EXPECT_TRUE(many.bytes == one.bytes);  // megabytes: not shown when they differ
     }
   }

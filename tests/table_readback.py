@@ -68,8 +68,9 @@ def gnuplot_rows(path):
     script = (f"set table '{out}'; "
               f"plot '{path}' using (sprintf(\"%d %.17g %.17g\", $1, $2, $3)) with table")
     subprocess.run(["gnuplot", "-e", script], capture_output=True, timeout=TIMEOUT, check=True)
+    # The columns' names are no numbers: gnuplot's line for them is a lone "nan".
     with open(out) as f:
-        return [tuple(float(v) for v in line.split()) for line in f if line.strip()]
+        return [tuple(float(v) for v in line.split()) for line in f if len(line.split()) == 3]
 
 
 def check(program, table, problem, all_values, digits, folder, failures):
