@@ -149,21 +149,25 @@ void wait_for_key(HANDLE console) {
 }  // namespace
 
 bool WindowsHost::pause(std::string_view prompt, io::Output&) {
-  if (output_is_terminal()) {
+  // The prompt where a key would be pressed, and none in the output, which
+  // keeps one character set: where standard output is not a console, but a
+  // console is there.
+  void* screen = nullptr;
+  HANDLE opened = INVALID_HANDLE_VALUE;
+  if (!output_is_terminal()) {
+    screen = console_of(2);
+    if (screen == nullptr) {
+      opened = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+      if (opened != INVALID_HANDLE_VALUE) screen = opened;
+    }
+  }
+  if (screen == nullptr) {
     // The command processor writes a prompt of its own, after what the run wrote.
     std::system("pause");  // NOLINT(concurrency-mt-unsafe): the run's own work is done
     return true;
   }
-  // The prompt where a key would be pressed, and none in the output, which
-  // keeps one character set.
-  void* screen = console_of(2);
-  HANDLE opened = INVALID_HANDLE_VALUE;
-  if (screen == nullptr) {
-    opened = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (opened != INVALID_HANDLE_VALUE) screen = opened;
-  }
-  if (screen != nullptr) write_console(screen, prompt);
+  write_console(screen, prompt);
   if (void* const keys = console_of(0); keys != nullptr) {
     wait_for_key(keys);
   } else {
@@ -171,7 +175,7 @@ bool WindowsHost::pause(std::string_view prompt, io::Output&) {
     // prompt left out.
     std::system("pause >nul");  // NOLINT(concurrency-mt-unsafe): the run's own work is done
   }
-  if (screen != nullptr) write_console(screen, "\n");
+  write_console(screen, "\n");
   if (opened != INVALID_HANDLE_VALUE) CloseHandle(opened);
   return true;
 }

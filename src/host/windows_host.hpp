@@ -30,10 +30,11 @@ namespace sweep::host {
 //   Pause: the command processor's "pause", also after a run from a file
 //     operand (a file dropped on the program, whose window would close); but
 //     where standard output is not a console, which would get the processor's
-//     prompt in the console's code page after the texts, the prompt goes to the
-//     console (standard error's, or the process's own) and the output gets
-//     nothing; a key pressed at the console ends the wait, or with standard
-//     input redirected the processor's pause reads it, as before.
+//     prompt in the console's code page after the texts, and the process has a
+//     console, the prompt goes to that console (standard error's, or the
+//     process's own) and the output gets nothing; a key pressed at the console
+//     ends the wait, or with standard input redirected the processor's pause
+//     reads it, as before.
 class WindowsHost final : public Host {
  public:
   WindowsHost() = default;
