@@ -331,18 +331,42 @@ static_assert(kUp.consistent);
 // their cases catch each.
 using Flaw = ShortestFlaw;
 
-// cp g 2^-127 rounded to odd into `out`; false where the product's fraction is
-// below 2^-63 and g is not exact. The product with g is at most cp < 2^58
-// units of 2^-127 above the true one: a fraction of 2^-63 or more is then a
-// true fraction, and the floor is the true floor.
-[[gnu::always_inline]] inline bool round_to_odd(const Wide& g, bool exact, std::uint64_t cp,
-                                                std::uint64_t& out) {
+// A product of three words, the lowest first.
+struct Product {
+  std::uint64_t w0, w1, w2;
+};
+
+Product times(const Wide& g, std::uint64_t cp) {
   const Wide x = multiply(g.low, cp);
   const Wide y = multiply(g.high, cp);
-  const std::uint64_t middle = y.low + x.high;
-  const std::uint64_t top = y.high + (middle < x.high ? 1 : 0);
-  const std::uint64_t below = middle << 1;  // the fraction's bits but its last 64
-  out = (top << 1 | middle >> 63) | ((below | x.low) != 0 ? 1 : 0);
+  const std::uint64_t w1 = y.low + x.high;
+  return {x.low, w1, y.high + (w1 < x.high ? 1 : 0)};
+}
+
+Product plus(const Product& a, const Product& b) {
+  const std::uint64_t w0 = a.w0 + b.w0;
+  const std::uint64_t c0 = w0 < b.w0 ? 1 : 0;
+  const std::uint64_t w1 = a.w1 + b.w1;
+  const std::uint64_t w1c = w1 + c0;
+  const std::uint64_t c1 = (w1 < b.w1 ? 1u : 0u) + (w1c < c0 ? 1u : 0u);
+  return {w0, w1c, a.w2 + b.w2 + c1};
+}
+
+Product minus(const Product& a, const Product& b) {
+  const std::uint64_t w0 = a.w0 - b.w0;
+  const std::uint64_t c0 = a.w0 < b.w0 ? 1 : 0;
+  const std::uint64_t w1 = a.w1 - b.w1;
+  const std::uint64_t c1 = (a.w1 < b.w1 ? 1u : 0u) + (w1 < c0 ? 1u : 0u);
+  return {w0, w1 - c0, a.w2 - b.w2 - c1};
+}
+
+// p 2^-127 rounded to odd into `out`; false where the fraction is below 2^-63
+// and the power p was made with is not exact. A product with the rounded-up
+// power is at most cp < 2^58 units of 2^-127 above the true one: a fraction
+// of 2^-63 or more is then a true fraction, and the floor the true floor.
+bool round_to_odd(const Product& p, bool exact, std::uint64_t& out) {
+  const std::uint64_t below = p.w1 << 1;  // the fraction's bits but its last 64
+  out = (p.w2 << 1 | p.w1 >> 63) | ((below | p.w0) != 0 ? 1 : 0);
   return below != 0 || exact;
 }
 
@@ -379,7 +403,7 @@ struct Decimal {
   // integer's, whose products are exact: those go to to_chars.)
   const bool even = c % 2 == 0;
   const bool closer = fraction == 0 && biased > 1 && flaw != Flaw::symmetric_ends;
-  const std::uint64_t cbl = 4 * c - 2 + (closer ? 1 : 0), cb = 4 * c, cbr = 4 * c + 2;
+  const std::uint64_t cb = 4 * c;
   const int k = closer ? floor_log10_three_quarters_pow2(q) : floor_log10_pow2(q);
   const int h = q + floor_log2_pow10(-k);
   assert(h >= 0 && h <= 3 && -k >= kUpMin && -k <= kUpMax);
@@ -390,31 +414,36 @@ struct Decimal {
     g = {pow10_wide::kHigh[i], pow10_wide::kLow[i]};
     exact = true;
   }
+  // The ends' products from v's: (cb -+ 2) 2^h g = cb 2^h g -+ g 2^(h+1),
+  // the lower one g 2^h nearer where it is nearer; the same exact integers.
+  const Product pb = times(g, cb << h);
+  const auto up_shift = static_cast<unsigned>(h + 1);
+  const Product step{g.low << up_shift, g.high << up_shift | g.low >> (64 - up_shift),
+                     g.high >> (64 - up_shift)};
+  const Product half_step{step.w0 >> 1 | step.w1 << 63, step.w1 >> 1 | step.w2 << 63, step.w2 >> 1};
   std::uint64_t vbl, vb, vbr;
-  if (!round_to_odd(g, exact, cbl << h, vbl) || !round_to_odd(g, exact, cb << h, vb) ||
-      !round_to_odd(g, exact, cbr << h, vbr))
+  if (!round_to_odd(minus(pb, closer ? half_step : step), exact, vbl) ||
+      !round_to_odd(pb, exact, vb) || !round_to_odd(plus(pb, step), exact, vbr))
     return false;
   const std::uint64_t lower = vbl + (even ? 0 : 1), upper = vbr - (even ? 0 : 1);
 
   // One digit fewer where exactly one of the two decimals around v has it
   // in the interval; else of the two around v at this length, the one in
-  // it, or where both are, the nearer (the even one at a tie).
-  const std::uint64_t s = vb / 4;
-  if (s >= 10) {
-    const std::uint64_t sp = s / 10;
-    const bool up_in = lower <= 40 * sp, wp_in = 40 * sp + 40 <= upper;
-    if (up_in != wp_in) {
-      d = {sp + (wp_in ? 1 : 0), k + 1};
-      return true;
-    }
-  }
-  const bool u_in = lower <= 4 * s, w_in = 4 * s + 4 <= upper;
-  if (u_in != w_in) {
-    d = {s + (w_in ? 1 : 0), k};
-    return true;
-  }
+  // it, or where both are, the nearer (the even one at a tie). Chosen
+  // without branches: which it is varies from value to value.
+  const std::uint64_t s = vb / 4, sp = s / 10;
+  const auto at_least = [](std::uint64_t a, std::uint64_t b) -> std::uint64_t {
+    return a >= b ? 1 : 0;
+  };
+  const std::uint64_t up_in = at_least(40 * sp, lower), wp_in = at_least(upper, 40 * sp + 40);
+  const std::uint64_t shorter = at_least(s, 10) & (up_in ^ wp_in);
+  const std::uint64_t u_in = at_least(4 * s, lower), w_in = at_least(upper, 4 * s + 4);
   const std::uint64_t middle = 4 * s + 2;
-  d = {s + (vb > middle || (vb == middle && s % 2 != 0) ? 1 : 0), k};
+  const std::uint64_t nearer_up = at_least(vb, middle + 1) | (at_least(vb, middle) & s & 1);
+  const std::uint64_t up = nearer_up ^ ((u_in ^ w_in) & (w_in ^ nearer_up));
+  const std::uint64_t longer = s + up;
+  d.digits = longer ^ ((longer ^ (sp + wp_in)) & (0 - shorter));
+  d.exponent = k + static_cast<int>(shorter);
   return true;
 }
 
