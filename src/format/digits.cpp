@@ -370,9 +370,16 @@ bool round_to_odd(const Product& p, bool exact, std::uint64_t& out) {
   return below != 0 || exact;
 }
 
+// The digits of x < 10^17, from 1 to 17.
+int decimal_length(std::uint64_t x) {
+  const int t = (64 - std::countl_zero(x | 1)) * 1233 >> 12;
+  return t + (x >= kPow10[t] ? 1 : 0);
+}
+
 struct Decimal {
   std::uint64_t digits;  // at most 17 of them
   int exponent;          // of the last
+  int length;            // of digits
 };
 
 // v's shortest decimal, v finite and not zero (bits without the sign); false
@@ -390,7 +397,7 @@ struct Decimal {
     if (q <= 0 && q > -53) {
       const std::uint64_t f = c >> -q;
       if (f << -q == c) {
-        d = {f, 0};
+        d = {f, 0, decimal_length(f)};
         return true;
       }
     }
@@ -444,13 +451,11 @@ struct Decimal {
   const std::uint64_t longer = s + up;
   d.digits = longer ^ ((longer ^ (sp + wp_in)) & (0 - shorter));
   d.exponent = k + static_cast<int>(shorter);
+  // A normal v 10^-k is at least 2^52 and below 10 2^53: 15 to 17 digits.
+  d.length = biased > 1 ? 15 + (d.digits >= kPow10[15] ? 1 : 0) + (d.digits >= kPow10[16] ? 1 : 0)
+                        : decimal_length(d.digits);
+  assert(d.length == decimal_length(d.digits));
   return true;
-}
-
-// The digits of x < 10^17, from 1 to 17.
-int decimal_length(std::uint64_t x) {
-  const int t = (64 - std::countl_zero(x | 1)) * 1233 >> 12;
-  return t + (x >= kPow10[t] ? 1 : 0);
 }
 
 // The integer m 2^s < 10^22, m < 2^53, in decimal; the longer fixed texts of
@@ -484,7 +489,7 @@ char* put_integer(std::uint64_t m, int s, char* out) {
   }
   Decimal d;
   if (!shortest_decimal(magnitude, flaw, d)) return nullptr;
-  const int length = decimal_length(d.digits);
+  const int length = d.length;
   const int X = d.exponent + length - 1;
   // The digits, 17 of them with zeros after: the first, then two words of eight.
   const std::uint64_t z = d.digits * kPow10[17 - length];
