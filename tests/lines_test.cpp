@@ -267,7 +267,8 @@ TEST(Lines, TheShortestIsToCharsOnMillionsOfBitPatterns) {
 
 // Each broken piece of the shortest text gives some case a text other than to_chars'.
 TEST(Lines, ShortestCasesCatchEachBrokenPiece) {
-  for (ShortestFlaw flaw : {ShortestFlaw::symmetric_ends, ShortestFlaw::table_rounded_down,
+  for (ShortestFlaw flaw : {ShortestFlaw::symmetric_ends, ShortestFlaw::exclusive_ends,
+                            ShortestFlaw::integral_as_exact, ShortestFlaw::table_rounded_down,
                             ShortestFlaw::longer_fixed_above, ShortestFlaw::longer_fixed_below}) {
     long wrong = 0;
     for_every_kind(

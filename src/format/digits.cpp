@@ -343,31 +343,32 @@ Product times(const Wide& g, std::uint64_t cp) {
   return {x.low, w1, y.high + (w1 < x.high ? 1 : 0)};
 }
 
-Product plus(const Product& a, const Product& b) {
-  const std::uint64_t w0 = a.w0 + b.w0;
-  const std::uint64_t c0 = w0 < b.w0 ? 1 : 0;
-  const std::uint64_t w1 = a.w1 + b.w1;
-  const std::uint64_t w1c = w1 + c0;
-  const std::uint64_t c1 = (w1 < b.w1 ? 1u : 0u) + (w1c < c0 ? 1u : 0u);
-  return {w0, w1c, a.w2 + b.w2 + c1};
+// How far a product with a power of exact_entry's range says what the true
+// one is, below.
+enum class Power : unsigned char {
+  exact,     // 10^e held exactly
+  integral,  // 10^e, -27 <= e <= -1, rounded up
+  rounded,   // any other 10^e, rounded up
+};
+
+constexpr Power power_kind(int e) {
+  return exact_entry(e) ? Power::exact : e >= -27 && e < 0 ? Power::integral : Power::rounded;
 }
 
-Product minus(const Product& a, const Product& b) {
-  const std::uint64_t w0 = a.w0 - b.w0;
-  const std::uint64_t c0 = a.w0 < b.w0 ? 1 : 0;
-  const std::uint64_t w1 = a.w1 - b.w1;
-  const std::uint64_t c1 = (a.w1 < b.w1 ? 1u : 0u) + (w1 < c0 ? 1u : 0u);
-  return {w0, w1 - c0, a.w2 - b.w2 - c1};
-}
-
-// p 2^-127 rounded to odd into `out`; false where the fraction is below 2^-63
-// and the power p was made with is not exact. A product with the rounded-up
-// power is at most cp < 2^58 units of 2^-127 above the true one: a fraction
-// of 2^-63 or more is then a true fraction, and the floor the true floor.
-bool round_to_odd(const Product& p, bool exact, std::uint64_t& out) {
+// p 2^-127 rounded to odd into `out`, p = cp g, g the power 10^-k rounded up
+// and cp the scaled 4 v 2^h or an end's; false where that cannot be told.
+//
+// p is at most cp < 2^58 units of 2^-127 above the true product: where p's
+// fraction is 2^-63 or more, the true one is not 0, and its floor is p's.
+// Else (p's fraction below 2^-63): with an exact power, p is the true product;
+// for 1 <= k <= 27 the true product is an integer over 5^k (the value is
+// above 2^k), its fraction 0 or at least 5^-27 > 2^-63 + 2^-69, so 0: the
+// floor is p's, exact. Any other k is left to to_chars.
+bool round_to_odd(const Product& p, Power power, std::uint64_t& out) {
   const std::uint64_t below = p.w1 << 1;  // the fraction's bits but its last 64
-  out = (p.w2 << 1 | p.w1 >> 63) | ((below | p.w0) != 0 ? 1 : 0);
-  return below != 0 || exact;
+  const std::uint64_t last = power == Power::exact ? p.w0 : 0;
+  out = (p.w2 << 1 | p.w1 >> 63) | ((below | last) != 0 ? 1 : 0);
+  return below != 0 || power != Power::rounded;
 }
 
 // The digits of x < 10^17, from 1 to 17.
@@ -406,31 +407,25 @@ struct Decimal {
     q = -1074;
   }
   // The ends are included where c is even, as strtod reads a halfway text to
-  // the even one. (An end that is a decimal of 17 digits or fewer is a large
-  // integer's, whose products are exact: those go to to_chars.)
-  const bool even = c % 2 == 0;
+  // the even one.
+  const bool even = c % 2 == 0 && flaw != Flaw::exclusive_ends;
   const bool closer = fraction == 0 && biased > 1 && flaw != Flaw::symmetric_ends;
   const std::uint64_t cb = 4 * c;
   const int k = closer ? floor_log10_three_quarters_pow2(q) : floor_log10_pow2(q);
   const int h = q + floor_log2_pow10(-k);
   assert(h >= 0 && h <= 3 && -k >= kUpMin && -k <= kUpMax);
   Wide g = kUp.g[-k - kUpMin];
-  bool exact = exact_entry(-k);
+  Power power = power_kind(-k);
+  if (flaw == Flaw::integral_as_exact && power == Power::integral) power = Power::exact;
   if (flaw == Flaw::table_rounded_down) {
     const auto i = static_cast<std::size_t>(-k - pow10_wide::kMin);
     g = {pow10_wide::kHigh[i], pow10_wide::kLow[i]};
-    exact = true;
+    power = Power::exact;
   }
-  // The ends' products from v's: (cb -+ 2) 2^h g = cb 2^h g -+ g 2^(h+1),
-  // the lower one g 2^h nearer where it is nearer; the same exact integers.
-  const Product pb = times(g, cb << h);
-  const auto up_shift = static_cast<unsigned>(h + 1);
-  const Product step{g.low << up_shift, g.high << up_shift | g.low >> (64 - up_shift),
-                     g.high >> (64 - up_shift)};
-  const Product half_step{step.w0 >> 1 | step.w1 << 63, step.w1 >> 1 | step.w2 << 63, step.w2 >> 1};
   std::uint64_t vbl, vb, vbr;
-  if (!round_to_odd(minus(pb, closer ? half_step : step), exact, vbl) ||
-      !round_to_odd(pb, exact, vb) || !round_to_odd(plus(pb, step), exact, vbr))
+  if (!round_to_odd(times(g, (cb - (closer ? 1 : 2)) << h), power, vbl) ||
+      !round_to_odd(times(g, cb << h), power, vb) ||
+      !round_to_odd(times(g, (cb + 2) << h), power, vbr))
     return false;
   const std::uint64_t lower = vbl + (even ? 0 : 1), upper = vbr - (even ? 0 : 1);
 
