@@ -549,6 +549,7 @@ char* put_integer(std::uint64_t m, int s, char* out) {
   return out + (three ? 5 : 4);
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a value, then how it is written
 [[gnu::noinline]] char* format_shortest_exactly(double v, int exponent_digits, char* first) {
   const std::to_chars_result r = std::to_chars(first, first + kDigitsRoom, v);
   assert(r.ec == std::errc{});

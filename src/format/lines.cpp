@@ -79,6 +79,7 @@ class IndexText {
 };
 
 // A table's line after its index: abscissa and value.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a value, then its node, as everywhere
 char* put_table_numbers(double v, std::size_t i, const LineFormat& f, char* first) {
   const double x = f.x1 + static_cast<double>(i) * f.h;
   // The abscissa and the value side by side, as the first form's lines.
