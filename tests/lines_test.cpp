@@ -30,7 +30,25 @@ double from_bits(std::uint64_t bits) {
   return v;
 }
 
-// The nearest double to digits 10^exponent, as strtod reads it.
+// Whether the host reads a number's text as the nearest double: glibc does;
+// the Windows build's C library and its from_chars, which uses it, are not
+// correctly rounded, so there the texts are held to to_chars' alone.
+#ifdef _WIN32
+constexpr bool kReadsNearest = false;
+#else
+constexpr bool kReadsNearest = true;
+#endif
+
+// A text as from_chars reads it.
+double read_back(const char* first, const char* last) {
+  double v = 0;
+  const std::from_chars_result r = std::from_chars(first, last, v);
+  EXPECT_EQ(r.ec, std::errc{}) << std::string(first, last);
+  return v;
+}
+
+// The double strtod reads for digits 10^exponent (infinity beyond the largest):
+// a case, whichever double it is.
 double decimal(long long digits, int exponent) {
   char text[48];
   std::snprintf(text, sizeof text, "%llde%d", digits, exponent);
@@ -237,7 +255,8 @@ TEST(Lines, TheShortestReadsBackAsTheSameDouble) {
           const std::string text = line(v, 0, format_of(kShortest, exponent_digits));
           ASSERT_EQ(text, shortest(v, exponent_digits) + "\n")
               << kind << ": " << std::hexfloat << v;
-          const double back = std::strtod(text.c_str(), nullptr);
+          if (!kReadsNearest) continue;
+          const double back = read_back(text.data(), text.data() + text.size() - 1);
           ASSERT_EQ(std::memcmp(&back, &v, sizeof v), 0) << kind << ": " << text;
         }
       },
@@ -256,9 +275,8 @@ TEST(Lines, TheShortestIsToCharsOnMillionsOfBitPatterns) {
     char* const expected_end = std::to_chars(expected, expected + sizeof expected, v).ptr;
     ASSERT_EQ(std::string(text, end), std::string(expected, expected_end)) << std::hexfloat << v;
     ++checked;
-    if (i % 16 == 0) {
-      *end = '\0';
-      const double back = std::strtod(text, nullptr);
+    if (kReadsNearest && i % 16 == 0) {
+      const double back = read_back(text, end);
       ASSERT_EQ(std::memcmp(&back, &v, sizeof v), 0) << text;
     }
   }
@@ -341,7 +359,7 @@ TEST(Lines, TableLinesAreIndexAbscissaAndValue) {
             std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 80) - 93);
         f.h = std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 80) - 93);
         if (k % 2 != 0) f.x1 = -f.x1;
-        const std::size_t i = k < 7 ? indices[k] : random() % 2147483647;
+        const std::size_t i = k < 7 ? indices[k] : static_cast<std::size_t>(random() % 2147483647);
         const double v = from_bits(random());
         if (!std::isfinite(v)) continue;
         const double x = f.x1 + static_cast<double>(i) * f.h;
