@@ -285,7 +285,8 @@ TEST(Lines, TheShortestIsToCharsOnMillionsOfBitPatterns) {
 
 // Each broken piece of the shortest text gives some case a text other than to_chars'.
 TEST(Lines, ShortestCasesCatchEachBrokenPiece) {
-  for (ShortestFlaw flaw : {ShortestFlaw::symmetric_ends, ShortestFlaw::table_rounded_down,
+  for (ShortestFlaw flaw : {ShortestFlaw::symmetric_ends, ShortestFlaw::exclusive_ends,
+                            ShortestFlaw::integral_as_exact, ShortestFlaw::table_rounded_down,
                             ShortestFlaw::longer_fixed_above, ShortestFlaw::longer_fixed_below}) {
     long wrong = 0;
     for_every_kind(
@@ -422,6 +423,30 @@ TEST(Lines, FormatLinesInEitherOrderAndSelection) {
           EXPECT_EQ(std::string(buffer.end() - kPast, buffer.end()), std::string(kPast, '#'));
           EXPECT_GT(expected.size(), all ? values.size() * 2 : 20);
         }
+}
+
+// A table's lines listed from a node up give each its index, across the
+// lengths where the index gains a digit.
+TEST(Lines, TableIndicesCountUpAcrossLengths) {
+  std::vector<double> values(1200);
+  for (std::size_t j = 0; j < values.size(); ++j)
+    values[j] = static_cast<double>(j) / 7;
+  LineFormat f = format_of(6, 2);
+  f.table = true;
+  f.x1 = 0.5;
+  f.h = 0.25;
+  solver::Selection all;
+  all.all = true;
+  for (std::size_t node :
+       {std::size_t{0}, std::size_t{95}, std::size_t{999990}, std::size_t{2147482000}}) {
+    std::string expected;
+    for (std::size_t j = 0; j < values.size(); ++j)
+      expected += line(values[j], node + j, f);
+    std::vector<char> buffer(values.size() * max_line(f) + line_room(f));
+    char* const end = format_lines(values, node, Order::ascending, all, f, buffer.data());
+    EXPECT_EQ(std::string(buffer.data(), end), expected) << "from node " << node;
+    EXPECT_NE(expected.find(std::to_string(node + values.size() - 1) + "\t"), std::string::npos);
+  }
 }
 
 }  // namespace

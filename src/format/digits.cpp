@@ -331,24 +331,56 @@ static_assert(kUp.consistent);
 // their cases catch each.
 using Flaw = ShortestFlaw;
 
-// cp g 2^-127 rounded to odd into `out`; false where the product's fraction is
-// below 2^-63 and g is not exact. The product with g is at most cp < 2^58
-// units of 2^-127 above the true one: a fraction of 2^-63 or more is then a
-// true fraction, and the floor is the true floor.
-[[gnu::always_inline]] inline bool round_to_odd(const Wide& g, bool exact, std::uint64_t cp,
-                                                std::uint64_t& out) {
+// A product of three words, the lowest first.
+struct Product {
+  std::uint64_t w0, w1, w2;
+};
+
+Product times(const Wide& g, std::uint64_t cp) {
   const Wide x = multiply(g.low, cp);
   const Wide y = multiply(g.high, cp);
-  const std::uint64_t middle = y.low + x.high;
-  const std::uint64_t top = y.high + (middle < x.high ? 1 : 0);
-  const std::uint64_t below = middle << 1;  // the fraction's bits but its last 64
-  out = (top << 1 | middle >> 63) | ((below | x.low) != 0 ? 1 : 0);
-  return below != 0 || exact;
+  const std::uint64_t w1 = y.low + x.high;
+  return {x.low, w1, y.high + (w1 < x.high ? 1 : 0)};
+}
+
+// How far a product with a power of exact_entry's range says what the true
+// one is, below.
+enum class Power : unsigned char {
+  exact,     // 10^e held exactly
+  integral,  // 10^e, -27 <= e <= -1, rounded up
+  rounded,   // any other 10^e, rounded up
+};
+
+constexpr Power power_kind(int e) {
+  return exact_entry(e) ? Power::exact : e >= -27 && e < 0 ? Power::integral : Power::rounded;
+}
+
+// p 2^-127 rounded to odd into `out`, p = cp g, g the power 10^-k rounded up
+// and cp the scaled 4 v 2^h or an end's; false where that cannot be told.
+//
+// p is at most cp < 2^58 units of 2^-127 above the true product: where p's
+// fraction is 2^-63 or more, the true one is not 0, and its floor is p's.
+// Else (p's fraction below 2^-63): with an exact power, p is the true product;
+// for 1 <= k <= 27 the true product is an integer over 5^k (the value is
+// above 2^k), its fraction 0 or at least 5^-27 > 2^-63 + 2^-69, so 0: the
+// floor is p's, exact. Any other k is left to to_chars.
+bool round_to_odd(const Product& p, Power power, std::uint64_t& out) {
+  const std::uint64_t below = p.w1 << 1;  // the fraction's bits but its last 64
+  const std::uint64_t last = power == Power::exact ? p.w0 : 0;
+  out = (p.w2 << 1 | p.w1 >> 63) | ((below | last) != 0 ? 1 : 0);
+  return below != 0 || power != Power::rounded;
+}
+
+// The digits of x < 10^17, from 1 to 17.
+int decimal_length(std::uint64_t x) {
+  const int t = (64 - std::countl_zero(x | 1)) * 1233 >> 12;
+  return t + (x >= kPow10[t] ? 1 : 0);
 }
 
 struct Decimal {
   std::uint64_t digits;  // at most 17 of them
   int exponent;          // of the last
+  int length;            // of digits
 };
 
 // v's shortest decimal, v finite and not zero (bits without the sign); false
@@ -366,7 +398,7 @@ struct Decimal {
     if (q <= 0 && q > -53) {
       const std::uint64_t f = c >> -q;
       if (f << -q == c) {
-        d = {f, 0};
+        d = {f, 0, decimal_length(f)};
         return true;
       }
     }
@@ -375,53 +407,50 @@ struct Decimal {
     q = -1074;
   }
   // The ends are included where c is even, as strtod reads a halfway text to
-  // the even one. (An end that is a decimal of 17 digits or fewer is a large
-  // integer's, whose products are exact: those go to to_chars.)
-  const bool even = c % 2 == 0;
+  // the even one.
+  const bool even = c % 2 == 0 && flaw != Flaw::exclusive_ends;
   const bool closer = fraction == 0 && biased > 1 && flaw != Flaw::symmetric_ends;
-  const std::uint64_t cbl = 4 * c - 2 + (closer ? 1 : 0), cb = 4 * c, cbr = 4 * c + 2;
+  const std::uint64_t cb = 4 * c;
   const int k = closer ? floor_log10_three_quarters_pow2(q) : floor_log10_pow2(q);
   const int h = q + floor_log2_pow10(-k);
   assert(h >= 0 && h <= 3 && -k >= kUpMin && -k <= kUpMax);
   Wide g = kUp.g[-k - kUpMin];
-  bool exact = exact_entry(-k);
+  Power power = power_kind(-k);
+  if (flaw == Flaw::integral_as_exact && power == Power::integral) power = Power::exact;
   if (flaw == Flaw::table_rounded_down) {
     const auto i = static_cast<std::size_t>(-k - pow10_wide::kMin);
     g = {pow10_wide::kHigh[i], pow10_wide::kLow[i]};
-    exact = true;
+    power = Power::exact;
   }
   std::uint64_t vbl, vb, vbr;
-  if (!round_to_odd(g, exact, cbl << h, vbl) || !round_to_odd(g, exact, cb << h, vb) ||
-      !round_to_odd(g, exact, cbr << h, vbr))
+  if (!round_to_odd(times(g, (cb - (closer ? 1 : 2)) << h), power, vbl) ||
+      !round_to_odd(times(g, cb << h), power, vb) ||
+      !round_to_odd(times(g, (cb + 2) << h), power, vbr))
     return false;
   const std::uint64_t lower = vbl + (even ? 0 : 1), upper = vbr - (even ? 0 : 1);
 
   // One digit fewer where exactly one of the two decimals around v has it
   // in the interval; else of the two around v at this length, the one in
-  // it, or where both are, the nearer (the even one at a tie).
-  const std::uint64_t s = vb / 4;
-  if (s >= 10) {
-    const std::uint64_t sp = s / 10;
-    const bool up_in = lower <= 40 * sp, wp_in = 40 * sp + 40 <= upper;
-    if (up_in != wp_in) {
-      d = {sp + (wp_in ? 1 : 0), k + 1};
-      return true;
-    }
-  }
-  const bool u_in = lower <= 4 * s, w_in = 4 * s + 4 <= upper;
-  if (u_in != w_in) {
-    d = {s + (w_in ? 1 : 0), k};
-    return true;
-  }
+  // it, or where both are, the nearer (the even one at a tie). Chosen
+  // without branches: which it is varies from value to value.
+  const std::uint64_t s = vb / 4, sp = s / 10;
+  const auto at_least = [](std::uint64_t a, std::uint64_t b) -> std::uint64_t {
+    return a >= b ? 1 : 0;
+  };
+  const std::uint64_t up_in = at_least(40 * sp, lower), wp_in = at_least(upper, 40 * sp + 40);
+  const std::uint64_t shorter = at_least(s, 10) & (up_in ^ wp_in);
+  const std::uint64_t u_in = at_least(4 * s, lower), w_in = at_least(upper, 4 * s + 4);
   const std::uint64_t middle = 4 * s + 2;
-  d = {s + (vb > middle || (vb == middle && s % 2 != 0) ? 1 : 0), k};
+  const std::uint64_t nearer_up = at_least(vb, middle + 1) | (at_least(vb, middle) & s & 1);
+  const std::uint64_t up = nearer_up ^ ((u_in ^ w_in) & (w_in ^ nearer_up));
+  const std::uint64_t longer = s + up;
+  d.digits = longer ^ ((longer ^ (sp + wp_in)) & (0 - shorter));
+  d.exponent = k + static_cast<int>(shorter);
+  // A normal v 10^-k is at least 2^52 and below 10 2^53: 15 to 17 digits.
+  d.length = biased > 1 ? 15 + (d.digits >= kPow10[15] ? 1 : 0) + (d.digits >= kPow10[16] ? 1 : 0)
+                        : decimal_length(d.digits);
+  assert(d.length == decimal_length(d.digits));
   return true;
-}
-
-// The digits of x < 10^17, from 1 to 17.
-int decimal_length(std::uint64_t x) {
-  const int t = (64 - std::countl_zero(x | 1)) * 1233 >> 12;
-  return t + (x >= kPow10[t] ? 1 : 0);
 }
 
 // The integer m 2^s < 10^22, m < 2^53, in decimal; the longer fixed texts of
@@ -455,7 +484,7 @@ char* put_integer(std::uint64_t m, int s, char* out) {
   }
   Decimal d;
   if (!shortest_decimal(magnitude, flaw, d)) return nullptr;
-  const int length = decimal_length(d.digits);
+  const int length = d.length;
   const int X = d.exponent + length - 1;
   // The digits, 17 of them with zeros after: the first, then two words of eight.
   const std::uint64_t z = d.digits * kPow10[17 - length];
@@ -520,6 +549,7 @@ char* put_integer(std::uint64_t m, int s, char* out) {
   return out + (three ? 5 : 4);
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a value, then how it is written
 [[gnu::noinline]] char* format_shortest_exactly(double v, int exponent_digits, char* first) {
   const std::to_chars_result r = std::to_chars(first, first + kDigitsRoom, v);
   assert(r.ec == std::errc{});

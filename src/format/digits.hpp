@@ -35,11 +35,15 @@ char* format_shortest(double v, int exponent_digits, char* first);
 
 // Pieces of format_shortest that tests break on purpose, to show that their
 // cases catch each: the nearer lower end of a power of two taken as far as the
-// upper; the powers of ten rounded down and taken as exact; fixed where it is
-// one character longer, for large numbers and for small numbers of one digit.
+// upper; the interval's ends left out for even significands too; the powers of
+// ten rounded down and taken as exact; the rounded-up powers of 10^-1 to
+// 10^-27 taken as exact; fixed where it is one character longer, for large
+// numbers and for small numbers of one digit.
 enum class ShortestFlaw : unsigned char {
   none,
   symmetric_ends,
+  exclusive_ends,
+  integral_as_exact,
   table_rounded_down,
   longer_fixed_above,
   longer_fixed_below

@@ -220,16 +220,16 @@ bool scaled_range(int biased) {
 }
 
 // The lines of a and of b, as format_line writes them with at most three
-// exponent digits, or null where write_general6 would give up on either, or
-// either rounds up to 10^6. Both scaled and checked side by side, in the lanes
-// of one register, as write_general6 does one.
+// exponent digits (a's line break replaced by `between`), or null where write_general6 would give
+// up on either, or either rounds up to 10^6. Both scaled and checked side by side, in the lanes of
+// one register, as write_general6 does one.
 //
 // The fraction's 32 bits are rounded here (2^52 added), not truncated, so they
 // may be a unit off write_general6's: the window about one half is a unit wider
 // on each side.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the values in their order
 [[gnu::always_inline]] inline char* write_two_lines(double a, double b, char* out,
-                                                    bool wide_exponent) {
+                                                    bool wide_exponent, char between = '\n') {
   std::uint64_t bits_a, bits_b;
   std::memcpy(&bits_a, &a, sizeof bits_a);
   std::memcpy(&bits_b, &b, sizeof bits_b);
@@ -267,7 +267,7 @@ bool scaled_range(int biased) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(digits), six_digits_of_two(u));
   *out = '-';
   out = write_decimal(out + (bits_a >> 63), digits[0], Xa, wide_exponent);
-  *out++ = '\n';
+  *out++ = between;
   *out = '-';
   out = write_decimal(out + (bits_b >> 63), digits[1], Xb, wide_exponent);
   *out = '\n';
@@ -325,6 +325,16 @@ char* format_line(double v, int exponent_digits, char* first) {
   if (last == nullptr) return format_line_exactly(v, exponent_digits, first);
   *last = '\n';
   return last + 1;
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the values in their order
+char* format_pair(double a, double b, char between, int exponent_digits, char* first) {
+  char* const last =
+      exponent_digits <= 3 ? write_two_lines(a, b, first, exponent_digits > 2, between) : nullptr;
+  if (last != nullptr) return last;
+  char* const middle = format_line(a, exponent_digits, first);
+  middle[-1] = between;
+  return format_line(b, exponent_digits, middle);
 }
 
 // Two listed values at a time, the odd one last on its own.

@@ -34,6 +34,11 @@ char* pad_exponent(char* first, char* last, int digits);
 // kMaxLineExponentDigits.
 char* format_line(double v, int exponent_digits, char* first);
 
+// a, then `between`, then b's line, each as format_line writes it; returns
+// the end of the line. first must have room for two lines of kMaxLine bytes
+// and kMaxFormatted bytes more.
+char* format_pair(double a, double b, char between, int exponent_digits, char* first);
+
 // The lines of the values that lie strictly between x1 and xn, from the last
 // value to the first, each as format_line writes it; returns the end of the
 // last line. first must have room for values.size() lines of kMaxLine bytes

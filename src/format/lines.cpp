@@ -43,6 +43,50 @@ char* put_index(std::size_t i, char* first) {
   return last + 1;
 }
 
+// The index of a table's lines as text, counted up line by line: cheaper than
+// converting each.
+class IndexText {
+ public:
+  explicit IndexText(std::size_t i) {
+    char digits[kMaxIndex];
+    const std::to_chars_result r = std::to_chars(digits, digits + kMaxIndex, i);
+    assert(r.ec == std::errc{});
+    length_ = static_cast<int>(r.ptr - digits);
+    std::memcpy(text_ + kEnd - length_, digits, static_cast<std::size_t>(length_));
+  }
+
+  // The index, then a tab; writes kWidth bytes, which the number after overwrites.
+  char* put(char* out) const {
+    std::memcpy(out, text_ + kEnd - length_, kWidth);
+    out[length_] = '\t';
+    return out + length_ + 1;
+  }
+
+  void next() {
+    char* d = text_ + kEnd - 1;
+    while (*d == '9')
+      *d-- = '0';
+    if (*d == '\0') ++length_;  // 9...9 carried into a new first digit
+    *d = *d == '\0' ? '1' : static_cast<char>(*d + 1);
+  }
+
+ private:
+  static constexpr int kEnd = 16;
+  static constexpr std::size_t kWidth = 16;
+  static_assert(kEnd > static_cast<int>(kMaxIndex) && kWidth > kMaxIndex);
+  char text_[kEnd + kWidth] = {};  // the digits end at kEnd, zeros before
+  int length_;
+};
+
+// A table's line after its index: abscissa and value.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a value, then its node, as everywhere
+char* put_table_numbers(double v, std::size_t i, const LineFormat& f, char* first) {
+  const double x = f.x1 + static_cast<double>(i) * f.h;
+  // The abscissa and the value side by side, as the first form's lines.
+  if (f.digits == 6) return format_pair(x, v, '\t', f.exponent_digits, first);
+  return put_number(v, f, '\n', put_number(x, f, '\t', first));
+}
+
 }  // namespace
 
 std::size_t max_line(const LineFormat& f) {
@@ -59,10 +103,7 @@ std::size_t line_room(const LineFormat& f) {
 char* format_line(double v, std::size_t i, const LineFormat& f, char* first) {
   assert(f.digits == kShortest || (f.digits >= 1 && f.digits <= 17));
   assert(f.exponent_digits <= kMaxLineExponentDigits);
-  if (f.table) {
-    first = put_index(i, first);
-    first = put_number(f.x1 + static_cast<double>(i) * f.h, f, '\t', first);
-  }
+  if (f.table) return put_table_numbers(v, i, f, put_index(i, first));
   return put_number(v, f, '\n', first);
 }
 
@@ -71,6 +112,12 @@ char* format_lines(std::span<const double> values, std::size_t node, Order order
   if (f.general6() && order == Order::descending && !take.all)
     return format_lines(values, take.x1, take.xn, f.exponent_digits, first);
   const std::size_t n = values.size();
+  if (f.table && order == Order::ascending) {
+    IndexText index(node);
+    for (std::size_t j = 0; j < n; ++j, index.next())
+      if (take(values[j])) first = put_table_numbers(values[j], node + j, f, index.put(first));
+    return first;
+  }
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t j = order == Order::ascending ? k : n - 1 - k;
     if (take(values[j])) first = format_line(values[j], node + j, f, first);
