@@ -378,19 +378,80 @@ TEST(CommandLineRun, HelpNamesTheElevenValuesInTheirOrder) {
   }
 }
 
-// The piped example of the usage text is a run that lists values.
-TEST(CommandLineRun, HelpsPipedExampleRuns) {
-  std::string numbers;
+// Each example of the usage text, run as it stands: its command line's
+// arguments, the worked example piped or in the file it names, and what its
+// words say it writes ("выводит 2.5 и 0.75": those lines; a table: its first
+// line and rows). A run from the file operand writes the same as one piped.
+TEST(CommandLineRun, HelpsExamplesRun) {
+  struct Example {
+    std::string command, said;
+  };
+  std::vector<Example> examples;
+  bool in_examples = false;
   for (const std::string& line : lines_of(help_text())) {
-    const std::size_t echo = line.find("echo "), pipe = line.find(" | progonka");
-    if (echo != std::string::npos && pipe != std::string::npos)
-      numbers = line.substr(echo + 5, pipe - echo - 5);
+    if (line == cp1251("Примеры:")) {
+      in_examples = true;
+    } else if (!in_examples || line.empty()) {
+      in_examples = false;
+    } else if (line.starts_with("  echo ") || line.starts_with("  progonka")) {
+      const std::size_t gap = line.find("   ", 2);
+      examples.push_back({line.substr(2, gap == std::string::npos ? gap : gap - 2),
+                          gap == std::string::npos ? "" : line.substr(gap)});
+    } else if (!examples.empty()) {
+      examples.back().said += line;
+    }
   }
-  ASSERT_FALSE(numbers.empty()) << "no piped example";
-  FakeHost host(numbers + "\n");
-  EXPECT_EQ(run(host), 0);
-  EXPECT_EQ(host.err(), "");
-  EXPECT_TRUE(host.out().ends_with(cp1251(testing::kHeader) + "2.5\n0.75\n")) << host.out();
+  ASSERT_GE(examples.size(), 5U);
+  const std::string file = cp1251("задача.txt");
+  int ran = 0;
+  for (const Example& e : examples) {
+    SCOPED_TRACE(e.command);
+    std::string input;
+    std::vector<std::string> words;
+    std::string_view rest = e.command;
+    if (rest.starts_with("echo ")) {
+      const std::size_t pipe = rest.find(" | ");
+      input = std::string(rest.substr(5, pipe - 5)) + "\n";
+      rest.remove_prefix(pipe + 3);
+    }
+    for (std::size_t at = 0; at < rest.size();) {
+      const std::size_t end = std::min(rest.find(' ', at), rest.size());
+      words.emplace_back(rest.substr(at, end - at));
+      at = end + 1;
+    }
+    ASSERT_EQ(words.front(), "progonka");
+    if (words.size() == 1 && input.empty()) continue;  // the dialogue: typed, not run here
+    FakeHost host(input.empty() ? std::string("1\n") : input);
+    host.files[file] = std::string(kWorkedExample);
+    std::vector<const char*> args;
+    for (std::size_t i = 1; i < words.size() && words[i] != ">"; ++i)
+      args.push_back(words[i].c_str());
+    ASSERT_EQ(run_with(host, args), 0) << host.err();
+    EXPECT_EQ(host.err(), "");
+    ++ran;
+    const bool quiet = std::find(args.begin(), args.end(), std::string_view("-q")) != args.end();
+    const std::string listed = quiet ? host.out()
+                                     : host.out().substr(host.out().find(cp1251(testing::kHeader)) +
+                                                         cp1251(testing::kHeader).size());
+    if (const std::size_t says = e.said.find(cp1251("выводит ")); says != std::string::npos) {
+      // The numbers it names, one per line, in that order.
+      std::string numbers;
+      std::string_view named = std::string_view(e.said).substr(says);
+      for (std::size_t at = 0; at < named.size();) {
+        const std::size_t from = named.find_first_of("-0123456789", at);
+        if (from == std::string_view::npos) break;
+        const std::size_t to = std::min(named.find_first_of(", ", from), named.size());
+        numbers += std::string(named.substr(from, to - from)) + "\n";
+        at = to;
+      }
+      EXPECT_EQ(listed, numbers);
+    } else if (e.said.find(cp1251("таблица")) != std::string::npos) {
+      EXPECT_EQ(listed, "i\tx\ty\n3\t3\t0.75\n5\t5\t2.5\n");
+    } else {
+      EXPECT_EQ(listed, "2.5\n0.75\n");  // "только ответ": the worked example's
+    }
+  }
+  EXPECT_GE(ran, 4);
 }
 
 // What the usage text says is listed, said and run: of N steps, nodes 0 to N,
