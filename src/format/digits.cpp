@@ -125,6 +125,7 @@ struct Scaled {
   int shift;
 };
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a value, then its digits
 [[gnu::always_inline]] inline Scaled scale(std::uint64_t bits, int N) {
   const int biased = static_cast<int>(bits >> 52 & 0x7ff);
   const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
@@ -471,23 +472,27 @@ struct Decimal {
   return true;
 }
 
-// v's shortest decimal where it has 17 digits, as most values do, told from
-// the one product of format_digits' scaling; false where it may have fewer
-// (or the rounding must be decided exactly), for shortest_decimal to find.
+// v's shortest decimal where it has 16 or 17 digits, as most values do, told
+// from the one product of format_digits' scaling; false where it may have
+// fewer (or an end or a tie must be decided exactly), for shortest_decimal.
 //
 // y = v 10^(16-X) as write_digits scales it, X = floor(log10 v) or one below:
 // the decimals of 16 digits or fewer about v are the multiples of 10 units of
-// y (of 100 where X is one too low), and the interval that reads back as v is
-// y's, plus or minus at most half v's spacing, hw = g 2^-(shift+65) units with
-// g the 128-bit power. Where y is farther than hw from every such multiple,
-// the shortest decimals have 17 digits and the nearest of them is y rounded,
-// which is in the interval (hw is above one half of the last digit's unit).
-// y is below the true value by less than 2^-56, and the top word of g makes
-// hw less than 2^-31 low: the test is made in units of 2^-32 with a margin.
-[[gnu::always_inline]] inline bool seventeen_digits(std::uint64_t bits, Decimal& d) {
+// y (of 100 where X is one too low), those of 15 or fewer the multiples of
+// 100 (1000), and the interval that reads back as v is y's, plus or minus at
+// most half v's spacing, hw = g 2^-(shift+65) units with g the 128-bit power.
+// Where y is farther than hw from every multiple of the 16-digit grid, the
+// shortest decimals have 17 digits and the nearest of them is y rounded, which
+// is in the interval (hw is above one half of the 17th digit's unit). Where it
+// is farther from the 15-digit grid only, the two neighbours of y on the
+// 16-digit grid are inside or outside by more than the errors, and the nearer
+// one inside is the text (v's lower end, nearer for a power of two, is left
+// to shortest_decimal). y is below the true value by less than 2^-56, and the
+// top word of g makes hw less than 2^-31 low: each test is made in units of
+// 2^-32 with a margin of 4.
+[[gnu::always_inline]] inline bool sixteen_or_seventeen_digits(std::uint64_t bits, Decimal& d) {
   if (bits >> 52 == 0) return false;
   const Scaled y = scale(bits, 17);
-  const int X = y.X;
   const std::uint64_t whole = y.whole, fraction = y.fraction;
   // hw 2^32 from g's top word, shift - 31 from 25 to 86: past 63 hw would be
   // below one unit, which it never is.
@@ -495,25 +500,43 @@ struct Decimal {
   if (hw_shift > 63) return false;
   const std::uint64_t hw = pow10_wide::kHigh[y.i] >> hw_shift;
   const bool one_low = whole >= kPow10[17];
+  const int X = y.X + (one_low ? 1 : 0);
+  const std::uint64_t cut = fraction >> 32;
+  // y's distance above the 16-digit grid's multiple below it, below 100 2^32.
   const std::uint64_t grid = one_low ? 100 : 10;
-  const std::uint64_t r = (whole % grid) << 32 | fraction >> 32;  // below 100 2^32
-  const std::uint64_t far = std::min(r, (grid << 32) - r);
-  if (far <= hw + 4) return false;
-  constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
-  std::uint64_t digits;
-  if (!one_low) {
-    if (kHalf - fraction < kDigitsWindow) return false;
-    digits = whole + (fraction > kHalf ? 1 : 0);
-  } else {
-    const std::uint64_t rest = whole / 10;
-    const std::uint64_t last = whole - rest * 10;
-    if ((last == 4 && fraction != 0 && 0 - fraction < kDigitsWindow) ||
-        (last == 5 && fraction == 0))
-      return false;
-    digits = rest + (last >= 5 ? 1 : 0);
+  const std::uint64_t below = (one_low ? whole % 100 : whole % 10) << 32 | cut;
+  const std::uint64_t above = (grid << 32) - below;
+  constexpr std::uint64_t kMargin = 4;
+  if (std::min(below, above) > hw + kMargin) {
+    constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+    std::uint64_t digits;
+    if (!one_low) {
+      if (kHalf - fraction < kDigitsWindow) return false;
+      digits = whole + (fraction > kHalf ? 1 : 0);
+    } else {
+      const std::uint64_t rest = whole / 10;
+      const std::uint64_t last = whole - rest * 10;
+      if ((last == 4 && fraction != 0 && 0 - fraction < kDigitsWindow) ||
+          (last == 5 && fraction == 0))
+        return false;
+      digits = rest + (last >= 5 ? 1 : 0);
+    }
+    assert(digits >= kPow10[16] && digits < kPow10[17] && digits % 10 != 0);
+    d = {digits, X - 16, 17};
+    return true;
   }
-  assert(digits >= kPow10[16] && digits < kPow10[17] && digits % 10 != 0);
-  d = {digits, X + (one_low ? 1 : 0) - 16, 17};
+  if ((bits & ((std::uint64_t{1} << 52) - 1)) == 0) return false;
+  const std::uint64_t below15 = (one_low ? whole % 1000 : whole % 100) << 32 | cut;
+  if (std::min(below15, (grid * 10 << 32) - below15) <= hw + kMargin) return false;
+  const auto clear = [&](std::uint64_t r) { return r + kMargin < hw || r > hw + kMargin; };
+  if (!clear(below) || !clear(above)) return false;
+  // One of the two is inside, as the nearer is within hw + kMargin.
+  const bool below_in = below + kMargin < hw, above_in = above + kMargin < hw;
+  if (below_in && above_in && below + kMargin >= above && above + kMargin >= below) return false;
+  const bool up = above_in && (!below_in || above < below);
+  const std::uint64_t digits = (one_low ? whole / 100 : whole / 10) + (up ? 1 : 0);
+  assert(digits >= kPow10[15] && digits < kPow10[16] && digits % 10 != 0);
+  d = {digits, X - 15, 16};
   return true;
 }
 
@@ -547,7 +570,8 @@ char* put_integer(std::uint64_t m, int s, char* out) {
     return out + 1;
   }
   Decimal d;
-  if (!small_integer(magnitude, d) && (flaw != Flaw::none || !seventeen_digits(magnitude, d)) &&
+  if (!small_integer(magnitude, d) &&
+      (flaw != Flaw::none || !sixteen_or_seventeen_digits(magnitude, d)) &&
       !shortest_decimal(magnitude, flaw, d))
     return nullptr;
   const int length = d.length;
