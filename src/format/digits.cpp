@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <charconv>
@@ -114,6 +115,35 @@ void store_word(char* out, std::uint64_t word) {
 
 constexpr std::uint64_t kZeros = 0x3030303030303030u;
 
+// |v| 10^(N-1-X), v = m 2^e normal (bits of it) and X = floor_log10_pow2 of its
+// binary exponent, floor(log10 |v|) or one below: its whole part, its fraction
+// in units of 2^-64, and the power's index and shift that made it.
+struct Scaled {
+  std::uint64_t whole, fraction;
+  int X;
+  std::size_t i;
+  int shift;
+};
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a value, then its digits
+[[gnu::always_inline]] inline Scaled scale(std::uint64_t bits, int N) {
+  const int biased = static_cast<int>(bits >> 52 & 0x7ff);
+  const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
+  const int X = floor_log10_pow2(biased - 1023);
+  const auto i = static_cast<std::size_t>(N - 1 - X - pow10_wide::kMin);
+  const Wide product = multiply(m, pow10_wide::kHigh[i]);
+  const std::uint64_t below = multiply(m, pow10_wide::kLow[i]).high;
+  const std::uint64_t low = product.low + below;
+  const std::uint64_t high = product.high + (low < below ? 1 : 0);
+  // y = (high 2^64 + low) 2^-shift, 56 <= shift <= 117.
+  const int shift = 1075 - biased - pow10_wide::kExponent[i] - 64;
+  assert(shift >= 56 && shift <= 117);
+  if (shift >= 64)
+    return {high >> (shift - 64), shift == 64 ? low : high << (128 - shift) | low >> (shift - 64),
+            X, i, shift};
+  return {high << (64 - shift) | low >> shift, low << (64 - shift), X, i, shift};
+}
+
 // Writes v with N significant digits as %.Ng does, or returns null where the
 // exact conversion must decide.
 //
@@ -131,24 +161,9 @@ constexpr std::uint64_t kZeros = 0x3030303030303030u;
   std::memcpy(&bits, &v, sizeof bits);
   const int biased = static_cast<int>(bits >> 52 & 0x7ff);
   if (biased == 0 || biased == 0x7ff) return nullptr;
-  const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
-  int X = floor_log10_pow2(biased - 1023);
-  const auto i = static_cast<std::size_t>(N - 1 - X - pow10_wide::kMin);
-  const Wide product = multiply(m, pow10_wide::kHigh[i]);
-  const std::uint64_t below = multiply(m, pow10_wide::kLow[i]).high;
-  const std::uint64_t low = product.low + below;
-  const std::uint64_t high = product.high + (low < below ? 1 : 0);
-  // y = (high 2^64 + low) 2^-shift, 56 <= shift <= 117.
-  const int shift = 1075 - biased - pow10_wide::kExponent[i] - 64;
-  assert(shift >= 56 && shift <= 117);
-  std::uint64_t whole, fraction;
-  if (shift >= 64) {
-    whole = high >> (shift - 64);
-    fraction = shift == 64 ? low : high << (128 - shift) | low >> (shift - 64);
-  } else {
-    whole = high << (64 - shift) | low >> shift;
-    fraction = low << (64 - shift);
-  }
+  const Scaled y = scale(bits, N);
+  int X = y.X;
+  const std::uint64_t whole = y.whole, fraction = y.fraction;
 
   constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
   std::uint64_t d;
@@ -383,8 +398,8 @@ struct Decimal {
   int length;            // of digits
 };
 
-// v's shortest decimal, v finite and not zero (bits without the sign); false
-// where to_chars must decide.
+// v's shortest decimal, v finite and not zero nor an integer below 2^53 (bits
+// without the sign); false where to_chars must decide.
 [[gnu::always_inline]] inline bool shortest_decimal(std::uint64_t bits, Flaw flaw, Decimal& d) {
   constexpr std::uint64_t kHidden = std::uint64_t{1} << 52;
   const std::uint64_t fraction = bits & (kHidden - 1);
@@ -394,14 +409,6 @@ struct Decimal {
   if (biased != 0) {
     c = fraction | kHidden;
     q = biased - 1075;
-    // The integers below 2^53: their own digits.
-    if (q <= 0 && q > -53) {
-      const std::uint64_t f = c >> -q;
-      if (f << -q == c) {
-        d = {f, 0, decimal_length(f)};
-        return true;
-      }
-    }
   } else {
     c = fraction;
     q = -1074;
@@ -453,6 +460,86 @@ struct Decimal {
   return true;
 }
 
+// The integers below 2^53, v normal and not zero (bits without the sign):
+// their own digits; false for any other v.
+[[gnu::always_inline]] inline bool small_integer(std::uint64_t bits, Decimal& d) {
+  const int q = static_cast<int>(bits >> 52) - 1075;
+  if (q > 0 || q <= -53) return false;
+  const std::uint64_t c = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
+  const std::uint64_t f = c >> -q;
+  if (f << -q != c) return false;
+  d = {f, 0, decimal_length(f)};
+  return true;
+}
+
+// v's shortest decimal where it has 16 or 17 digits, as most values do, told
+// from the one product of format_digits' scaling; false where it may have
+// fewer (or an end or a tie must be decided exactly), for shortest_decimal.
+//
+// y = v 10^(16-X) as write_digits scales it, X = floor(log10 v) or one below:
+// the decimals of 16 digits or fewer about v are the multiples of 10 units of
+// y (of 100 where X is one too low), those of 15 or fewer the multiples of
+// 100 (1000), and the interval that reads back as v is y's, plus or minus at
+// most half v's spacing, hw = g 2^-(shift+65) units with g the 128-bit power.
+// Where y is farther than hw from every multiple of the 16-digit grid, the
+// shortest decimals have 17 digits and the nearest of them is y rounded, which
+// is in the interval (hw is above one half of the 17th digit's unit). Where it
+// is farther from the 15-digit grid only, the two neighbours of y on the
+// 16-digit grid are inside or outside by more than the errors, and the nearer
+// one inside is the text (v's lower end, nearer for a power of two, is left
+// to shortest_decimal). y is below the true value by less than 2^-56, and the
+// top word of g makes hw less than 2^-31 low: each test is made in units of
+// 2^-32 with a margin of 4.
+[[gnu::always_inline]] inline bool sixteen_or_seventeen_digits(std::uint64_t bits, Decimal& d) {
+  if (bits >> 52 == 0) return false;
+  const Scaled y = scale(bits, 17);
+  const std::uint64_t whole = y.whole, fraction = y.fraction;
+  // hw 2^32 from g's top word, shift - 31 from 25 to 86: past 63 hw would be
+  // below one unit, which it never is.
+  const auto hw_shift = static_cast<unsigned>(y.shift - 31);
+  if (hw_shift > 63) return false;
+  const std::uint64_t hw = pow10_wide::kHigh[y.i] >> hw_shift;
+  const bool one_low = whole >= kPow10[17];
+  const int X = y.X + (one_low ? 1 : 0);
+  const std::uint64_t cut = fraction >> 32;
+  // y's distance above the 16-digit grid's multiple below it, below 100 2^32.
+  const std::uint64_t grid = one_low ? 100 : 10;
+  const std::uint64_t below = (one_low ? whole % 100 : whole % 10) << 32 | cut;
+  const std::uint64_t above = (grid << 32) - below;
+  constexpr std::uint64_t kMargin = 4;
+  if (std::min(below, above) > hw + kMargin) {
+    constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+    std::uint64_t digits;
+    if (!one_low) {
+      if (kHalf - fraction < kDigitsWindow) return false;
+      digits = whole + (fraction > kHalf ? 1 : 0);
+    } else {
+      const std::uint64_t rest = whole / 10;
+      const std::uint64_t last = whole - rest * 10;
+      if ((last == 4 && fraction != 0 && 0 - fraction < kDigitsWindow) ||
+          (last == 5 && fraction == 0))
+        return false;
+      digits = rest + (last >= 5 ? 1 : 0);
+    }
+    assert(digits >= kPow10[16] && digits < kPow10[17] && digits % 10 != 0);
+    d = {digits, X - 16, 17};
+    return true;
+  }
+  if ((bits & ((std::uint64_t{1} << 52) - 1)) == 0) return false;
+  const std::uint64_t below15 = (one_low ? whole % 1000 : whole % 100) << 32 | cut;
+  if (std::min(below15, (grid * 10 << 32) - below15) <= hw + kMargin) return false;
+  const auto clear = [&](std::uint64_t r) { return r + kMargin < hw || r > hw + kMargin; };
+  if (!clear(below) || !clear(above)) return false;
+  // One of the two is inside, as the nearer is within hw + kMargin.
+  const bool below_in = below + kMargin < hw, above_in = above + kMargin < hw;
+  if (below_in && above_in && below + kMargin >= above && above + kMargin >= below) return false;
+  const bool up = above_in && (!below_in || above < below);
+  const std::uint64_t digits = (one_low ? whole / 100 : whole / 10) + (up ? 1 : 0);
+  assert(digits >= kPow10[15] && digits < kPow10[16] && digits % 10 != 0);
+  d = {digits, X - 15, 16};
+  return true;
+}
+
 // The integer m 2^s < 10^22, m < 2^53, in decimal; the longer fixed texts of
 // to_chars are the value's exact digits, not the shortest ones and zeros.
 char* put_integer(std::uint64_t m, int s, char* out) {
@@ -483,7 +570,10 @@ char* put_integer(std::uint64_t m, int s, char* out) {
     return out + 1;
   }
   Decimal d;
-  if (!shortest_decimal(magnitude, flaw, d)) return nullptr;
+  if (!small_integer(magnitude, d) &&
+      (flaw != Flaw::none || !sixteen_or_seventeen_digits(magnitude, d)) &&
+      !shortest_decimal(magnitude, flaw, d))
+    return nullptr;
   const int length = d.length;
   const int X = d.exponent + length - 1;
   // The digits, 17 of them with zeros after: the first, then two words of eight.

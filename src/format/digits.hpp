@@ -49,7 +49,9 @@ enum class ShortestFlaw : unsigned char {
   longer_fixed_below
 };
 
-// format_shortest with one of its pieces broken, two exponent digits.
+// format_shortest with one of its pieces broken, two exponent digits, and
+// without its shortcut for 17-digit decimals: every value but the small
+// integers goes the way of the broken pieces.
 char* format_shortest_flawed(double v, ShortestFlaw flaw, char* first);
 
 }  // namespace sweep::format
