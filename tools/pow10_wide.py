@@ -9,7 +9,8 @@ import sys
 
 # What %.Ng needs for 1 <= N <= 17 and the normal doubles: 10^(N-1-K) for
 # floor(log10 2^-1022) <= K <= floor(log10 2^1023). The shortest text takes
-# 10^-292 to 10^324 of it, rounded up (format/digits.cpp).
+# 10^-292 to 10^324 of it, rounded up (format/digits.cpp); the six-digit
+# format the high 64 bits of 10^-303 to 10^308 (format/general6.cpp).
 K_MIN, K_MAX = -307, 324
 
 

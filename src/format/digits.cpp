@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "format/general6.hpp"
+#include "format/log10.hpp"
 #include "format/pow10_wide.hpp"
 
 namespace sweep::format {
@@ -40,12 +41,6 @@ constexpr std::uint64_t kPow10[] = {1,
                                     1000000000000000,
                                     10000000000000000,
                                     100000000000000000};
-
-// floor(b log10 2), for -1650 <= b <= 1650: there 78913 / 2^18 is close enough
-// to log10 2 that the product never crosses an integer.
-constexpr int floor_log10_pow2(int b) {
-  return (b * 78913) >> 18;
-}
 
 // The powers the scaling takes, 10^(N-1-K) for every N and every normal
 // double's K = floor_log10_pow2 of its binary exponent.
@@ -114,6 +109,80 @@ void store_word(char* out, std::uint64_t word) {
 }
 
 constexpr std::uint64_t kZeros = 0x3030303030303030u;
+
+// A decimal's digits as text: the first, and the rest in two words of eight
+// (sixteen_digits' w1 and w2 as characters); n digits in all.
+struct DigitText {
+  char first;
+  std::uint64_t rest_low, rest_high;
+  int n;
+};
+
+// Fixed notation, 0 <= X < n or the digits' end before the point: the whole
+// digits, then the point and the rest, none where no digit follows.
+[[gnu::always_inline]] inline char* put_fixed(char* out, const DigitText& d, int X) {
+  const int whole_digits = X + 1;
+  out[0] = d.first;
+  store_word(out + 1, d.rest_low);
+  store_word(out + 9, d.rest_high);
+  if (d.n <= whole_digits) return out + whole_digits;
+  out[whole_digits] = '.';
+  // The digits after the first whole - 1 of the two words.
+  const auto b = static_cast<unsigned>(8 * X);
+  std::uint64_t lo = d.rest_low, hi = d.rest_high;
+  if (b >= 64) {
+    lo = d.rest_high >> (b - 64);
+  } else if (b != 0) {
+    lo = d.rest_low >> b | d.rest_high << (64 - b);
+    hi = d.rest_high >> b;
+  }
+  store_word(out + whole_digits + 1, lo);
+  store_word(out + whole_digits + 9, hi);
+  return out + d.n + 1;
+}
+
+// Fixed notation below one, -4 <= X < 0: "0." and -X-1 zeros, then the digits,
+// which go over the rest of the zeros.
+[[gnu::always_inline]] inline char* put_fraction(char* out, const DigitText& d, int X) {
+  store_word(out, 0x3030303030302e30u);  // "0.000000"
+  out += 1 - X;
+  out[0] = d.first;
+  store_word(out + 1, d.rest_low);
+  store_word(out + 9, d.rest_high);
+  return out + d.n;
+}
+
+// Scientific notation: the first digit, the point and the rest (no point when
+// no digit follows), the exponent of two digits or, with wide_exponent or from
+// 100 up, three.
+[[gnu::always_inline]] inline char* put_scientific(char* out, const DigitText& d, int X,
+                                                   bool wide_exponent) {
+  out[0] = d.first;
+  out[1] = '.';
+  store_word(out + 2, d.rest_low);
+  store_word(out + 10, d.rest_high);
+  out += d.n > 1 ? d.n + 1 : 1;
+  const auto x = static_cast<std::uint32_t>(X < 0 ? -X : X);
+  const bool three = x >= 100 || wide_exponent;
+  out[0] = 'e';
+  out[1] = X < 0 ? '-' : '+';
+  out[2] = static_cast<char>('0' + x / 100);  // scratch unless three
+  out[2 + (three ? 1 : 0)] = static_cast<char>('0' + x % 100 / 10);
+  out[3 + (three ? 1 : 0)] = static_cast<char>('0' + x % 10);
+  return out + (three ? 5 : 4);
+}
+
+// The text of a decimal of 17 digits z (trailing zeros allowed): the first,
+// then two words of eight, the count up to its last nonzero digit. The two
+// words' parts of z are taken side by side, not one after the other.
+[[gnu::always_inline]] inline DigitText digit_text(std::uint64_t z) {
+  const std::uint64_t lead = z / kPow10[16];
+  const std::uint64_t high8 = z / kPow10[8];
+  std::uint64_t w1, w2;
+  const int n = sixteen_digits(static_cast<std::uint32_t>(high8 - lead * kPow10[8]),
+                               static_cast<std::uint32_t>(z - high8 * kPow10[8]), w1, w2);
+  return {static_cast<char>('0' + lead), w1 + kZeros, w2 + kZeros, n};
+}
 
 // |v| 10^(N-1-X), v = m 2^e normal (bits of it) and X = floor_log10_pow2 of its
 // binary exponent, floor(log10 |v|) or one below: its whole part, its fraction
@@ -188,65 +257,16 @@ struct Scaled {
   }
   assert(d >= kPow10[N - 1] && d < kPow10[N]);
 
-  // The digits, 17 of them with the zeros after d's: the first, then two
-  // words of eight.
-  // The two words' parts of z taken side by side, not one after the other.
-  const std::uint64_t z = d * kPow10[17 - N];
-  const std::uint64_t lead = z / kPow10[16];
-  const std::uint64_t high8 = z / kPow10[8];
-  std::uint64_t w1, w2;
-  const int n = sixteen_digits(static_cast<std::uint32_t>(high8 - lead * kPow10[8]),
-                               static_cast<std::uint32_t>(z - high8 * kPow10[8]), w1, w2);
-  const char first_digit = static_cast<char>('0' + lead);
-  const std::uint64_t a1 = w1 + kZeros, a2 = w2 + kZeros;
+  // The digits, 17 of them with the zeros after d's.
+  const DigitText digits = digit_text(d * kPow10[17 - N]);
 
   // The sign is stored whatever it is, and kept by the count.
   *first = '-';
   char* out = first + (bits >> 63);
-  if (X >= 0 && X < N) {
-    // The whole digits, then the point and the rest: the digits after the
-    // first whole - 1 of the two words.
-    const int whole_digits = X + 1;
-    out[0] = first_digit;
-    store_word(out + 1, a1);
-    store_word(out + 9, a2);
-    if (n <= whole_digits) return out + whole_digits;
-    out[whole_digits] = '.';
-    const auto b = static_cast<unsigned>(8 * X);
-    std::uint64_t lo = a1, hi = a2;
-    if (b >= 64) {
-      lo = a2 >> (b - 64);
-    } else if (b != 0) {
-      lo = a1 >> b | a2 << (64 - b);
-      hi = a2 >> b;
-    }
-    store_word(out + whole_digits + 1, lo);
-    store_word(out + whole_digits + 9, hi);
-    return out + n + 1;
-  }
-  if (X < 0 && X >= -4) {
-    // "0." and -X-1 zeros: the digits go over the rest of the zeros.
-    store_word(out, 0x3030303030302e30u);  // "0.000000"
-    out += 1 - X;
-    out[0] = first_digit;
-    store_word(out + 1, a1);
-    store_word(out + 9, a2);
-    return out + n;
-  }
-  // The first digit, the point and the rest; no point when no digit follows.
-  out[0] = first_digit;
-  out[1] = '.';
-  store_word(out + 2, a1);
-  store_word(out + 10, a2);
-  out += n > 1 ? n + 1 : 1;
-  const auto x = static_cast<std::uint32_t>(X < 0 ? -X : X);
-  const bool three = x >= 100 || wide_exponent;
-  out[0] = 'e';
-  out[1] = X < 0 ? '-' : '+';
-  out[2] = static_cast<char>('0' + x / 100);  // scratch unless three
-  out[2 + (three ? 1 : 0)] = static_cast<char>('0' + x % 100 / 10);
-  out[3 + (three ? 1 : 0)] = static_cast<char>('0' + x % 10);
-  return out + (three ? 5 : 4);
+  // %g's rule: fixed from 10^-4 to below 10^N.
+  if (X >= 0 && X < N) return put_fixed(out, digits, X);
+  if (X < 0 && X >= -4) return put_fraction(out, digits, X);
+  return put_scientific(out, digits, X, wide_exponent);
 }
 
 // What write_digits gives up on, exactly; zeros at once.
@@ -576,15 +596,9 @@ char* put_integer(std::uint64_t m, int s, char* out) {
     return nullptr;
   const int length = d.length;
   const int X = d.exponent + length - 1;
-  // The digits, 17 of them with zeros after: the first, then two words of eight.
-  const std::uint64_t z = d.digits * kPow10[17 - length];
-  const std::uint64_t lead = z / kPow10[16];
-  const std::uint64_t high8 = z / kPow10[8];
-  std::uint64_t w1, w2;
-  const int n = sixteen_digits(static_cast<std::uint32_t>(high8 - lead * kPow10[8]),
-                               static_cast<std::uint32_t>(z - high8 * kPow10[8]), w1, w2);
-  const char first_digit = static_cast<char>('0' + lead);
-  const std::uint64_t a1 = w1 + kZeros, a2 = w2 + kZeros;
+  // The digits, 17 of them with zeros after.
+  const DigitText digits = digit_text(d.digits * kPow10[17 - length]);
+  const int n = digits.n;
 
   // Fixed where it is no longer than scientific (with a two-digit exponent),
   // as to_chars chooses: 0.001 but 1e-04, 1.2e-05 but 0.00012, 10000 but
@@ -592,51 +606,16 @@ char* put_integer(std::uint64_t m, int s, char* out) {
   const int fixed_below = n > 1 || flaw == Flaw::longer_fixed_below ? -4 : -3;
   const int fixed_above = n + (n > 1 ? 4 : 3) + (flaw == Flaw::longer_fixed_above ? 1 : 0);
   if (X >= fixed_below && X <= fixed_above) {
-    if (X < 0) {
-      store_word(out, 0x3030303030302e30u);  // "0.000000"
-      out += 1 - X;
-      out[0] = first_digit;
-      store_word(out + 1, a1);
-      store_word(out + 9, a2);
-      return out + n;
-    }
+    if (X < 0) return put_fraction(out, digits, X);
     const auto biased = static_cast<int>(magnitude >> 52);
     if (X >= n - 1 && biased >= 1075)  // 2^53 and above
       return put_integer((magnitude & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52,
                          biased - 1075, out);
     // Below 2^53 the value is an integer wherever its digits end before the
     // point: the zeros after them are its own.
-    const int whole_digits = X + 1;
-    out[0] = first_digit;
-    store_word(out + 1, a1);
-    store_word(out + 9, a2);
-    if (n <= whole_digits) return out + whole_digits;
-    out[whole_digits] = '.';
-    const auto b = static_cast<unsigned>(8 * X);
-    std::uint64_t lo = a1, hi = a2;
-    if (b >= 64) {
-      lo = a2 >> (b - 64);
-    } else if (b != 0) {
-      lo = a1 >> b | a2 << (64 - b);
-      hi = a2 >> b;
-    }
-    store_word(out + whole_digits + 1, lo);
-    store_word(out + whole_digits + 9, hi);
-    return out + n + 1;
+    return put_fixed(out, digits, X);
   }
-  out[0] = first_digit;
-  out[1] = '.';
-  store_word(out + 2, a1);
-  store_word(out + 10, a2);
-  out += n > 1 ? n + 1 : 1;
-  const auto x = static_cast<std::uint32_t>(X < 0 ? -X : X);
-  const bool three = x >= 100 || wide_exponent;
-  out[0] = 'e';
-  out[1] = X < 0 ? '-' : '+';
-  out[2] = static_cast<char>('0' + x / 100);  // scratch unless three
-  out[2 + (three ? 1 : 0)] = static_cast<char>('0' + x % 100 / 10);
-  out[3 + (three ? 1 : 0)] = static_cast<char>('0' + x % 10);
-  return out + (three ? 5 : 4);
+  return put_scientific(out, digits, X, wide_exponent);
 }
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a value, then how it is written

@@ -12,7 +12,8 @@
 #include <cstring>
 #include <limits>
 
-#include "format/pow10_table.hpp"
+#include "format/log10.hpp"
+#include "format/pow10_wide.hpp"
 #include "solver/listing.hpp"
 
 namespace sweep::format {
@@ -27,12 +28,6 @@ namespace {
 #endif
 static_assert(std::endian::native == std::endian::little, "the first byte is the word's lowest");
 
-// floor(b log10 2), for -1650 <= b <= 1650: there 78913 / 2^18 is close enough
-// to log10 2 that the product never crosses an integer. Doubles need -1074 to 1023.
-constexpr int floor_log10_pow2(int b) {
-  return (b * 78913) >> 18;
-}
-
 // The scaling below takes the doubles from 2^(kLeastBiased - 1023) ~ 1.5e-303
 // up. X, the decimal exponent or one below it, is then at least kLeastX; the
 // largest double has 308.
@@ -41,18 +36,19 @@ constexpr int kLeastX = floor_log10_pow2(kLeastBiased - 1023);
 constexpr int kMostX = 308;
 static_assert(kLeastX == -303 && floor_log10_pow2(1023) + 1 == kMostX);
 
-// 10^(5-X) for kLeastX <= X <= kMostX, as doubles: the 64-bit mantissas of
-// pow10_table.hpp cut to 53 bits, so rounded down, by less than 2^-52 of the
+// 10^(5-X) for kLeastX <= X <= kMostX, as doubles: the high 64 bits of the
+// 128-bit mantissas of pow10_wide.hpp (the 64-bit mantissas rounded down) cut
+// to 53 bits, so rounded down, by less than 2^-52 of the
 // power (exact for 5-X <= 22). X next to X+1: the two scalings that may leave
 // six digits.
 constexpr std::array<double, kMostX - kLeastX + 1> kScales = [] {
-  static_assert(5 - kMostX >= pow10::kMin && 5 - kLeastX <= pow10::kMax);
+  static_assert(5 - kMostX >= pow10_wide::kMin && 5 - kLeastX <= pow10_wide::kMax);
   std::array<double, kMostX - kLeastX + 1> scales{};
   for (int X = kLeastX; X <= kMostX; ++X) {
-    const auto i = static_cast<std::size_t>(5 - X - pow10::kMin);
-    // mantissa 2^kExponent, the mantissa's top bit the double's implicit one.
-    const auto biased = static_cast<std::uint64_t>(pow10::kExponent[i] + 63 + 1023);
-    const std::uint64_t fraction = pow10::kMantissa[i] >> 11 & ((std::uint64_t{1} << 52) - 1);
+    const auto i = static_cast<std::size_t>(5 - X - pow10_wide::kMin);
+    // kHigh 2^(kExponent + 64), kHigh's top bit the double's implicit one.
+    const auto biased = static_cast<std::uint64_t>(pow10_wide::kExponent[i] + 64 + 63 + 1023);
+    const std::uint64_t fraction = pow10_wide::kHigh[i] >> 11 & ((std::uint64_t{1} << 52) - 1);
     scales[static_cast<std::size_t>(X - kLeastX)] = std::bit_cast<double>(biased << 52 | fraction);
   }
   return scales;
