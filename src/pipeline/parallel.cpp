@@ -87,9 +87,9 @@ bool Parallel::start(const solver::Problem& p) {
   if (start_thread(threads_, [this, table] {
         bind(1);
         if (table) {
-          write_rows();
+          write(*ascent_);
         } else {
-          write();
+          write(*ring_);
         }
       })) {
     for (std::size_t i = 0; i < plan_.workers; ++i)
@@ -256,31 +256,34 @@ std::size_t Parallel::format(const Ring::Work& piece) const {
       start);
 }
 
-// The writer: the formatted pieces, in the order listed, as many at a time as
-// are formatted one after another (up to kGather), so that the system takes
-// them in one call.
-void Parallel::write() {
+// The writer: the formatted texts that queue (the ring's pieces, or a table's
+// segments in its second pass) gives, in its order, as many at a time as are
+// formatted one after another (up to kGather), so that the system takes them
+// in one call. A failed write stops both passes.
+template <class Queue>
+void Parallel::write(Queue& queue) {
   constexpr std::size_t kGather = 64;
   std::array<Ring::Written, kGather> written;
-  std::array<std::string_view, kGather> pieces;
+  std::array<std::string_view, kGather> texts;
   std::unique_lock held(lock_);
   for (;;) {
-    writer_wakes_.wait(held, [&] { return ring_->writer_turn() != Ring::Turn::wait; });
-    if (ring_->writer_turn() == Ring::Turn::done) return;
-    const std::size_t count = ring_->writable(written);
+    writer_wakes_.wait(held, [&] { return queue.writer_turn() != Ring::Turn::wait; });
+    if (queue.writer_turn() == Ring::Turn::done) return;
+    const std::size_t count = queue.writable(written);
     held.unlock();
     for (std::size_t i = 0; i < count; ++i)
-      pieces[i] = {text(written[i].slot, written[i].piece), written[i].bytes};
-    const bool ok = sink_.write_pieces({pieces.data(), count});
+      texts[i] = {text(written[i].slot, written[i].piece), written[i].bytes};
+    const bool ok = sink_.write_pieces({texts.data(), count});
     held.lock();
     if (!ok) {
       failed_ = true;
-      const Ring::Wake stopped = ring_->stop();
+      Ring::Wake stopped = ring_->stop();
+      if (ascent_) stopped = ascent_->stop();
       held.unlock();
       wake(stopped);
       return;
     }
-    wake(ring_->written(count));
+    wake(queue.written(count));
   }
 }
 
@@ -328,34 +331,6 @@ void Parallel::rows(const Ascent::Take& t, std::span<std::size_t> bytes) const {
         format::format_lines(dx.subspan(o.low - first, o.last - o.low), o.low + 1,
                              format::Order::ascending, take_, line_, start) -
         start);
-  }
-}
-
-// The writer of a table's second pass: the segments' texts, in ascending
-// order, as many at a time as are formatted one after another.
-void Parallel::write_rows() {
-  constexpr std::size_t kGather = 64;
-  std::array<Ring::Written, kGather> written;
-  std::array<std::string_view, kGather> texts;
-  std::unique_lock held(lock_);
-  for (;;) {
-    writer_wakes_.wait(held, [&] { return ascent_->writer_turn() != Ring::Turn::wait; });
-    if (ascent_->writer_turn() == Ring::Turn::done) return;
-    const std::size_t count = ascent_->writable(written);
-    held.unlock();
-    for (std::size_t i = 0; i < count; ++i)
-      texts[i] = {text(written[i].slot, 0), written[i].bytes};
-    const bool ok = sink_.write_pieces({texts.data(), count});
-    held.lock();
-    if (!ok) {
-      failed_ = true;
-      Ring::Wake stopped = ring_->stop();
-      stopped = ascent_->stop();
-      held.unlock();
-      wake(stopped);
-      return;
-    }
-    wake(ascent_->written(count));
   }
 }
 

@@ -82,12 +82,12 @@ class Parallel {
   // The thread bodies.
   void chain(Progress& progress);
   void work();
-  void write();
+  // The writer, of the ring's pieces or of a table's segments (Ascent).
+  template <class Queue>
+  void write(Queue& queue);
   // A table's second pass: taking segments (a worker, and the calling thread
-  // once its first pass is done, which says how far the solve is), and writing
-  // their texts.
+  // once its first pass is done, which says how far the solve is).
   void climb(Progress* progress);
-  void write_rows();
 
   // Does w, which the calling thread took from the ring: on entry and on
   // return it holds held, which it leaves meanwhile. Wakes whom the taking lets
