@@ -236,13 +236,20 @@ def paired(args, pin, stdin_bytes, out_path, n, runs):
     return statistics.median(times), statistics.median(floors), statistics.median(ratios), peak
 
 
-def cores_table(args):
+def core_counts(args):
+    """The cores this process may use and the counts of --counts among them, after
+    a line that names the machine and its load."""
     allowed = sorted(os.sched_getaffinity(0))
     counts = [int(c) for c in args.counts.split(",") if int(c) <= len(allowed)]
     machine = subprocess.run(["sh", "-c", "grep -m1 'model name' /proc/cpuinfo | cut -d: -f2"],
                              capture_output=True, text=True).stdout.strip()
     print(f"{machine}, {len(allowed)} cores allowed; load average before: "
           f"{' '.join(f'{x:.2f}' for x in os.getloadavg())}")
+    return allowed, counts
+
+
+def cores_table(args):
+    allowed, counts = core_counts(args)
     print(f"N = {args.n:,}, every value listed to a file, against the sequential floor on the "
           f"same cores, medians of {args.runs} alternating pairs:")
     print("  cores   run s   floor s   run / floor   goal   peak MiB")
@@ -276,12 +283,7 @@ MODES = {("-q",): 1.02, ("-t", "-a"): 2.5, ("-d", "17"): 2.0, ("--digits=exact",
 
 def modes_table(args):
     progonka = os.path.join(args.build, "progonka")
-    allowed = sorted(os.sched_getaffinity(0))
-    counts = [int(c) for c in args.counts.split(",") if int(c) <= len(allowed)]
-    machine = subprocess.run(["sh", "-c", "grep -m1 'model name' /proc/cpuinfo | cut -d: -f2"],
-                             capture_output=True, text=True).stdout.strip()
-    print(f"{machine}, {len(allowed)} cores allowed; load average before: "
-          f"{' '.join(f'{x:.2f}' for x in os.getloadavg())}")
+    allowed, counts = core_counts(args)
     print(f"N = {args.n:,}, {listed_input(args.n).decode().strip()!r}, every value listed to a "
           f"file; each option line against the run with no option on the same cores, medians "
           f"of {args.runs} alternating pairs:")

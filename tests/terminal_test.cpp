@@ -177,6 +177,13 @@ bool same_mode(const termios& a, const termios& b) {
 
 // The program on a pseudo-terminal of its own under a UTF-8 locale: what is
 // typed at it, and what the terminal shows.
+// One turn of a dialogue at the terminal: what it shows next (as UTF-8, "\n" for
+// each line break), then what is typed in answer.
+struct Turn {
+  std::string shown;
+  std::string typed;
+};
+
 class Terminal {
  protected:
   // Starts the program, its standard output on the terminal too or on the
@@ -193,6 +200,22 @@ class Terminal {
   void type(std::string_view keys) {
     ASSERT_EQ(::write(terminal_.master.get(), keys.data(), keys.size()),
               static_cast<ssize_t>(keys.size()));
+  }
+
+  // Each turn in order: waits until the terminal shows expected and the turn's
+  // text, then types its keys, whose echo expected then takes too; a failure is
+  // a fatal one of the test.
+  void converse(const std::vector<Turn>& turns, std::string& expected) {
+    for (const Turn& turn : turns) {
+      expected += turn.shown;
+      ASSERT_TRUE(read_until([&expected](std::string_view s) { return without_cr(s) == expected; }))
+          << "the terminal should show:\n"
+          << expected << "\nit showed:\n"
+          << without_cr(seen_);
+      type(turn.typed);
+      for (const char c : turn.typed)
+        if (c != '\x04') expected += c;  // the echo; the end-of-input key has none
+    }
   }
 
   // Reads what the terminal shows until `done` holds for all of it, or the time is up.
@@ -457,13 +480,6 @@ TEST(LostOutputAtATerminal, EndsTheRunAtTheFirstPrompt) {
 
 // A value typed wrong is asked for again ---------------------------------
 
-// One turn of a dialogue at the terminal: what it shows next (as UTF-8, "\n" for
-// each line break), then what is typed in answer.
-struct Turn {
-  std::string shown;
-  std::string typed;
-};
-
 struct Conversation {
   const char* name;
   std::vector<Turn> turns;  // the last shows the pause prompt and types nothing
@@ -515,16 +531,8 @@ TEST_P(TerminalRetry, AsksForTheValueTypedWrongAgain) {
   start_program(Session::own_terminal, {});
   ASSERT_FALSE(HasFatalFailure());
   std::string expected;
-  for (const Turn& turn : GetParam().turns) {
-    expected += turn.shown;
-    ASSERT_TRUE(read_until([&expected](std::string_view s) { return without_cr(s) == expected; }))
-        << "the terminal should show:\n"
-        << expected << "\nit showed:\n"
-        << without_cr(seen_);
-    type(turn.typed);
-    for (const char c : turn.typed)
-      if (c != '\x04') expected += c;  // the echo; the end-of-input key has none
-  }
+  converse(GetParam().turns, expected);
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(wait_for_key_mode(true)) << "no pause for a key";
   type("k");
   const std::optional<int> status = wait_for_end();
@@ -700,16 +708,8 @@ TEST_P(RoutedDialogue, ThePersonTypingSeesThePrompts) {
                 c.to_file ? std::optional<int>(file.get()) : std::nullopt);
   ASSERT_FALSE(HasFatalFailure());
   std::string expected;
-  for (const Turn& turn : c.turns) {
-    expected += turn.shown;
-    ASSERT_TRUE(read_until([&expected](std::string_view s) { return without_cr(s) == expected; }))
-        << "the terminal should show:\n"
-        << expected << "\nit showed:\n"
-        << without_cr(seen_);
-    type(turn.typed);
-    for (const char t : turn.typed)
-      if (t != '\x04') expected += t;  // the echo; the end-of-input key has none
-  }
+  converse(c.turns, expected);
+  ASSERT_FALSE(HasFatalFailure());
   if (c.pauses) {
     ASSERT_TRUE(wait_for_key_mode(true)) << "no pause for a key";
     type("k");

@@ -167,40 +167,41 @@ inline constexpr Cp1251Text kPointToHelp{u8"; справка: progonka --help"};
 // Before the version of the build: "progonka 1.0.0".
 inline constexpr std::string_view kVersionOf = "progonka ";
 
-// The usage text of --help, in three pieces, each line within 80 columns: the
-// options, which differ by host; what the program does and reads; what the host
-// writes and where the manual is.
+// The usage text of --help, in pieces, each line within 80 columns: the usage
+// and -q, which differ by host; the options of the listing; the other options
+// and the operand, which differ by host; what the program does and reads; what
+// the host writes and where the manual is.
 #ifdef _WIN32
 inline constexpr Cp1251Text kHelpUsage{
     u8"Использование: progonka [-q] [-a] [-t] [-d N | --digits=N] [--] [ЗАДАЧА | -]\n"
     u8"               progonka -h | --help | /? | -V | --version\n"
     u8"\n"
     u8"  -q, --quiet       в стандартный вывод только ответ: без вопросов, заголовка\n"
-    u8"                    и паузы; вопросы в окне консоли идут в поток ошибок\n"
-    u8"  -a, --all         все вычисленные значения, а не только лежащие между x1 и xn\n"
-    u8"  -t, --table       таблица: строка с названиями столбцов i, x, y, затем номер\n"
-    u8"                    узла, его абсцисса x1 + i*h и значение через табуляцию,\n"
-    u8"                    по возрастанию номера\n"
-    u8"  -d, --digits=N    N значащих цифр, от 1 до 17 (по умолчанию 6); exact —\n"
-    u8"                    самая короткая запись, которая читается как то же число\n"
-    u8"  -h, --help, /?    показать эту справку и выйти\n"
-    u8"  -V, --version     показать версию и выйти\n"
-    u8"  --                конец параметров\n"
-    u8"  ЗАДАЧА            файл с числами задачи; «-» — стандартный ввод; пауза\n"
-    u8"                    в конце остаётся\n"};
+    u8"                    и паузы; вопросы в окне консоли идут в поток ошибок\n"};
 #else
 inline constexpr Cp1251Text kHelpUsage{
     u8"Использование: progonka [-q] [-a] [-t] [-d N | --digits=N] [--] [ЗАДАЧА | -]\n"
     u8"               progonka -h | --help | -V | --version\n"
     u8"\n"
     u8"  -q, --quiet       в стандартный вывод только ответ: без вопросов, заголовка\n"
-    u8"                    и паузы; вопросы на терминал идут в поток ошибок\n"
+    u8"                    и паузы; вопросы на терминал идут в поток ошибок\n"};
+#endif
+inline constexpr Cp1251Text kHelpListing{
     u8"  -a, --all         все вычисленные значения, а не только лежащие между x1 и xn\n"
     u8"  -t, --table       таблица: строка с названиями столбцов i, x, y, затем номер\n"
     u8"                    узла, его абсцисса x1 + i*h и значение через табуляцию,\n"
     u8"                    по возрастанию номера\n"
     u8"  -d, --digits=N    N значащих цифр, от 1 до 17 (по умолчанию 6); exact —\n"
-    u8"                    самая короткая запись, которая читается как то же число\n"
+    u8"                    самая короткая запись, которая читается как то же число\n"};
+#ifdef _WIN32
+inline constexpr Cp1251Text kHelpOthers{
+    u8"  -h, --help, /?    показать эту справку и выйти\n"
+    u8"  -V, --version     показать версию и выйти\n"
+    u8"  --                конец параметров\n"
+    u8"  ЗАДАЧА            файл с числами задачи; «-» — стандартный ввод; пауза\n"
+    u8"                    в конце остаётся\n"};
+#else
+inline constexpr Cp1251Text kHelpOthers{
     u8"  -h, --help        показать эту справку и выйти\n"
     u8"  -V, --version     показать версию и выйти\n"
     u8"  --                конец параметров\n"
@@ -259,7 +260,8 @@ inline constexpr Cp1251Text kHelpHost{
     u8"\n"
     u8"Подробнее: man progonka\n"};
 #endif
-inline constexpr std::array<std::string_view, 3> kHelp{kHelpUsage, kHelpBody, kHelpHost};
+inline constexpr std::array<std::string_view, 5> kHelp{kHelpUsage, kHelpListing, kHelpOthers,
+                                                       kHelpBody, kHelpHost};
 
 }  // namespace text
 }  // namespace sweep::console
