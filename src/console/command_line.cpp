@@ -12,14 +12,14 @@ namespace sweep::console {
 
 namespace {
 
+// A long option without a short one is coded past every byte.
+constexpr int kPlot = 0x100;
+
 constexpr option kLongOptions[] = {
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {"quiet", no_argument, nullptr, 'q'},
-    {"all", no_argument, nullptr, 'a'},
-    {"table", no_argument, nullptr, 't'},
-    {"digits", required_argument, nullptr, 'd'},
-    {nullptr, 0, nullptr, 0},
+    {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, 'V'},
+    {"quiet", no_argument, nullptr, 'q'},        {"all", no_argument, nullptr, 'a'},
+    {"table", no_argument, nullptr, 't'},        {"digits", required_argument, nullptr, 'd'},
+    {"plot", required_argument, nullptr, kPlot}, {nullptr, 0, nullptr, 0},
 };
 
 // "-": each operand is handed over in its place, as the option coded 1, so that
@@ -54,7 +54,7 @@ CommandLine decided(Request request, std::size_t at) {
   return line;
 }
 
-// The value of -d at fault, as typed in argument: a long option up to its "=".
+// The value of -d or --plot at fault, as typed in argument: a long option up to its "=".
 CommandLine bad_value(std::size_t at, std::string_view argument, const char* value) {
   CommandLine line = decided(Request::bad_value, at);
   line.option = argument.starts_with("--") ? argument.substr(0, argument.find('=')) : "-d";
@@ -122,11 +122,14 @@ CommandLine parse_command_line(std::span<const char* const> args, bool slash_opt
       case 'd':
         if (!parse_digits(optarg, line.choices.digits)) return bad_value(at, argument, optarg);
         break;
+      case kPlot:
+        line.choices.plot = optarg;
+        break;
       case kOperand:
         if (!take_operand(line, at, optarg, slash_options)) return line;
         break;
       case ':':  // a missing value; MinGW-w64's also a value for an option that takes none
-        if (optopt == 'd') return bad_value(at, argument, nullptr);
+        if (optopt == 'd' || optopt == kPlot) return bad_value(at, argument, nullptr);
         return decided(Request::unknown_option, at);
       default: {  // '?': an option it does not know, or one with a value it does not take
         if (argument.starts_with("--")) return decided(Request::unknown_option, at);

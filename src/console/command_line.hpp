@@ -22,6 +22,7 @@ struct RunChoices {
   bool all = false;               // -a: every computed value is listed
   bool table = false;             // -t: index, abscissa and value, in a table
   int digits = 6;                 // -d: 1 to 17, or format::kShortest ("exact")
+  const char* plot = nullptr;     // --plot: the file the picture of the values goes to
   const char* problem = nullptr;  // the operand: the file the values are read from;
                                   // nullptr or "-", standard input
 };

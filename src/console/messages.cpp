@@ -153,6 +153,15 @@ void write_open_failure(io::Writer& err, host::Host& host, std::string_view path
   err.put("\n");
 }
 
+void write_picture_failure(io::Writer& err, host::Host& host, std::string_view path, int failure) {
+  err.put(text::kProgram);
+  err.put(text::kCannotWritePicture);
+  err.put(shown(host.argument_text(path)));
+  err.put(text::kFileQuoteEnd);
+  put_reason(err, host, failure);
+  err.put("\n");
+}
+
 void write_output_failure(io::Writer& err, host::Host& host) {
   err.put(text::kProgram);
   err.put(text::kOutputFailure);

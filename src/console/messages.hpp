@@ -54,6 +54,10 @@ void write_bad_value(io::Writer& err, std::string option, const std::optional<st
 // it) that could not be opened, with the system's reason for the failure.
 void write_open_failure(io::Writer& err, host::Host& host, std::string_view path, int failure);
 
+// Writes the message for a picture that could not be written to the file at
+// path (an argument, as it came): the system's reason for failure.
+void write_picture_failure(io::Writer& err, host::Host& host, std::string_view path, int failure);
+
 // Writes the message for standard output that could not be written, with the
 // system's reason for it where host's output knows one.
 void write_output_failure(io::Writer& err, host::Host& host);

@@ -143,6 +143,8 @@ inline constexpr Cp1251Text kOutOfMemory{u8"не хватает памяти"};
 inline constexpr Cp1251Text kRestDropped{u8"; остаток строки пропущен"};
 inline constexpr Cp1251Text kTooLarge{u8"по модулю больше наибольшего числа double, 1.79769e+308"};
 inline constexpr Cp1251Text kOutputFailure{u8"ошибка записи в стандартный вывод"};
+// The picture: "progonka: не удалось записать рисунок в файл «y.svg»: <the system's reason>".
+inline constexpr Cp1251Text kCannotWritePicture{u8"не удалось записать рисунок в файл «"};
 
 // When the locale the environment names for the character set cannot be loaded:
 // "progonka: не удалось загрузить локаль «ru_RU.CP1251»; тексты выводятся в UTF-8".
@@ -167,20 +169,37 @@ inline constexpr Cp1251Text kPointToHelp{u8"; справка: progonka --help"};
 // Before the version of the build: "progonka 1.0.0".
 inline constexpr std::string_view kVersionOf = "progonka ";
 
+// The picture's words, UTF-8 whatever the locale (the file says so): its title,
+// its axes, the band of the values the listing keeps, the note on a symmetric
+// logarithmic axis, and its caption: "N = 6; выведено значений: 2; не конечных
+// (не нарисованы): 0". Plain literals: the compilers' execution character set
+// is UTF-8.
+inline constexpr std::string_view kPictureTitle{"Значения y в узлах сетки"};
+inline constexpr std::string_view kPictureX{"x = x1 + i·h"};
+inline constexpr std::string_view kPictureY{"y"};
+inline constexpr std::string_view kPictureBand{"x1 < y < xn: выводимые значения"};
+inline constexpr std::string_view kPictureSymlog{"симметричная логарифмическая шкала"};
+inline constexpr std::string_view kPictureNodes{"N = "};
+inline constexpr std::string_view kPictureListed{"; выведено значений: "};
+inline constexpr std::string_view kPictureNonFinite{"; не конечных (не нарисованы): "};
+static_assert(kPictureTitle.starts_with("\xD0\x97"), "the picture's words are UTF-8");
+
 // The usage text of --help, in pieces, each line within 80 columns: the usage
 // and -q, which differ by host; the options of the listing; the other options
 // and the operand, which differ by host; what the program does and reads; what
 // the host writes and where the manual is.
 #ifdef _WIN32
 inline constexpr Cp1251Text kHelpUsage{
-    u8"Использование: progonka [-q] [-a] [-t] [-d N | --digits=N] [--] [ЗАДАЧА | -]\n"
+    u8"Использование: progonka [-q] [-a] [-t] [-d N | --digits=N] [--plot=ФАЙЛ]\n"
+    u8"                        [--] [ЗАДАЧА | -]\n"
     u8"               progonka -h | --help | /? | -V | --version\n"
     u8"\n"
     u8"  -q, --quiet       в стандартный вывод только ответ: без вопросов, заголовка\n"
     u8"                    и паузы; вопросы в окне консоли идут в поток ошибок\n"};
 #else
 inline constexpr Cp1251Text kHelpUsage{
-    u8"Использование: progonka [-q] [-a] [-t] [-d N | --digits=N] [--] [ЗАДАЧА | -]\n"
+    u8"Использование: progonka [-q] [-a] [-t] [-d N | --digits=N] [--plot=ФАЙЛ]\n"
+    u8"                        [--] [ЗАДАЧА | -]\n"
     u8"               progonka -h | --help | -V | --version\n"
     u8"\n"
     u8"  -q, --quiet       в стандартный вывод только ответ: без вопросов, заголовка\n"
@@ -192,7 +211,8 @@ inline constexpr Cp1251Text kHelpListing{
     u8"                    узла, его абсцисса x1 + i*h и значение через табуляцию,\n"
     u8"                    по возрастанию номера\n"
     u8"  -d, --digits=N    N значащих цифр, от 1 до 17 (по умолчанию 6); exact —\n"
-    u8"                    самая короткая запись, которая читается как то же число\n"};
+    u8"                    самая короткая запись, которая читается как то же число\n"
+    u8"      --plot=ФАЙЛ   ещё и рисунок вычисленных значений в ФАЙЛ, в формате SVG\n"};
 #ifdef _WIN32
 inline constexpr Cp1251Text kHelpOthers{
     u8"  -h, --help, /?    показать эту справку и выйти\n"

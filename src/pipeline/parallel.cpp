@@ -30,12 +30,14 @@ bool start_thread(std::vector<std::thread>& threads, F f) {
 }  // namespace
 
 Parallel::Parallel(const Plan& plan, std::span<solver::Node> checkpoints,
-                   solver::SegmentSlots slots, char* text, double* tops, io::Writer& out)
+                   solver::SegmentSlots slots, char* text, double* tops, plot::Envelope* envelope,
+                   io::Writer& out)
     : plan_(plan),
       checkpoints_(checkpoints),
       slots_(slots),
       text_(text),
       tops_(tops),
+      envelope_(envelope),
       sink_(out.output()),
       exponent_digits_(out.exponent_digits()) {
   assert(plan.workers > 0 && plan.segment_slots > 0 && plan.pieces > 0);
@@ -239,7 +241,7 @@ void Parallel::recompute(const Ring::Work& segment) const {
 // segment it listed into the piece's text. Piece p holds the values p chunk up
 // to (p + 1) chunk - 1, counted from the first one computed; the chain left
 // Y[j + 1] over DX[j].
-std::size_t Parallel::format(const Ring::Work& piece) const {
+std::size_t Parallel::format(const Ring::Work& piece) {
   const std::size_t B = plan_.segment, C = plan_.chunk, N = sweep_.N;
   const std::size_t k = plan_.segments - 1 - piece.seq, slot = k % plan_.segment_slots;
   const std::size_t first = k * B;
@@ -247,6 +249,7 @@ std::size_t Parallel::format(const Ring::Work& piece) const {
   const std::size_t values = o.last - o.low;
   const std::size_t from = piece.index * C, to = std::min(values, from + C);
   const std::span<const double> y = slots_.dx(slot).subspan(o.last - to - first, to - from);
+  gather(y, o.last - to + 1);
   char* const start = text(slot, piece.index);
   if (plan_.listing.first_form())
     return static_cast<std::size_t>(format::format_lines(y, x1_, xn_, exponent_digits_, start) -
@@ -254,6 +257,27 @@ std::size_t Parallel::format(const Ring::Work& piece) const {
   return static_cast<std::size_t>(
       format::format_lines(y, o.last - to + 1, format::Order::descending, take_, line_, start) -
       start);
+}
+
+void Parallel::gather(std::span<const double> values, std::size_t node) {
+  if (envelope_ == nullptr) return;
+  // The columns of a piece are few: a window of them on the stack, and the
+  // lock taken once a window.
+  constexpr std::size_t kWindow = 32;
+  const plot::Grid& grid = envelope_->grid();
+  while (!values.empty()) {
+    std::array<plot::Column, kWindow> window{};
+    plot::Tally tally;
+    const std::size_t column = grid.column(node);
+    const std::size_t done = plot::summarise(grid, values, node, envelope_->takes(), window, tally);
+    const std::size_t columns = grid.column(node + done - 1) - column + 1;
+    {
+      const std::lock_guard held(envelope_lock_);
+      envelope_->merge(column, std::span(window).first(columns), tally);
+    }
+    values = values.subspan(done);
+    node += done;
+  }
 }
 
 // The writer: the formatted texts that queue (the ring's pieces, or a table's
@@ -315,7 +339,7 @@ void Parallel::climb(Progress* progress) {
   }
 }
 
-void Parallel::rows(const Ascent::Take& t, std::span<std::size_t> bytes) const {
+void Parallel::rows(const Ascent::Take& t, std::span<std::size_t> bytes) {
   const std::size_t B = plan_.segment, N = sweep_.N;
   assert(t.count >= 1 && t.count <= solver::kSideBySide && bytes.size() == t.count);
   solver::recompute_segments(sweep_, B, checkpoints_, t.k + t.count - 1, t.count,
@@ -326,10 +350,11 @@ void Parallel::rows(const Ascent::Take& t, std::span<std::size_t> bytes) const {
     const std::span<double> dx = slots_.dx(slot).first(size);
     solver::back_substitute_in_place(sweep_, first, slots_.cx(slot).first(size), dx, tops_[k]);
     const solver::Offered o = solver::offered_nodes(N, first, size);
+    const std::span<const double> values = dx.subspan(o.low - first, o.last - o.low);
+    gather(values, o.low + 1);
     char* const start = text(slot, 0);
     bytes[i] = static_cast<std::size_t>(
-        format::format_lines(dx.subspan(o.low - first, o.last - o.low), o.low + 1,
-                             format::Order::ascending, take_, line_, start) -
+        format::format_lines(values, o.low + 1, format::Order::ascending, take_, line_, start) -
         start);
   }
 }

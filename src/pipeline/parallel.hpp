@@ -16,6 +16,7 @@
 #include "pipeline/progress.hpp"
 #include "pipeline/ring.hpp"
 #include "pipeline/signal.hpp"
+#include "plot/envelope.hpp"
 #include "solver/listing.hpp"
 #include "solver/problem.hpp"
 #include "solver/sweep.hpp"
@@ -51,15 +52,17 @@ namespace sweep::pipeline {
 // are woken after it (wake); the thread bodies below do the work outside it.
 // The checkpoints are the chain's while it writes them and only read after.
 // The writer's Output is the writer thread's alone from start() to the end of
-// solve().
+// solve(). The envelope of a picture is summed up by the threads that format,
+// each a window of columns of its own at a time, merged under envelope_lock_,
+// which guards nothing else and is held for no other wait.
 class Parallel {
  public:
   // Threads are started by start(). The buffers, checkpoints and, for a table,
-  // the room for the Y entering each segment (tops) are plan's, in the pipeline
-  // that makes this; the lines go to out's Output, formatted as out formats
-  // them, as plan's listing asks.
+  // the room for the Y entering each segment (tops) and, for a picture, the
+  // envelope are plan's, in the pipeline that makes this; the lines go to out's
+  // Output, formatted as out formats them, as plan's listing asks.
   Parallel(const Plan& plan, std::span<solver::Node> checkpoints, solver::SegmentSlots slots,
-           char* text, double* tops, io::Writer& out);
+           char* text, double* tops, plot::Envelope* envelope, io::Writer& out);
   Parallel(const Parallel&) = delete;
   Parallel& operator=(const Parallel&) = delete;
   // Stops and joins every thread that is still running.
@@ -96,11 +99,13 @@ class Parallel {
   // Wakes the threads w names. From any thread, with lock_ held or not, once
   // the change of the ring that gave w is made under it.
   void wake(const Ring::Wake& w);
-  std::size_t format(const Ring::Work& piece) const;  // bytes of its text
+  std::size_t format(const Ring::Work& piece);  // bytes of its text
+  // Sums up values[j], node + j's, into the envelope, where there is one. From any thread.
+  void gather(std::span<const double> values, std::size_t node);
   void recompute(const Ring::Work& segment) const;
   // The segments of t recomputed, substituted from their kept tops and their
   // rows formatted into their slots' texts; bytes[i] of segment t.k + i.
-  void rows(const Ascent::Take& t, std::span<std::size_t> bytes) const;
+  void rows(const Ascent::Take& t, std::span<std::size_t> bytes);
   // Tells every thread to stop, when stop, and joins them.
   void end(bool stop);
   // Binds the calling thread, the thread-th of the solve (the chain 0, the
@@ -111,7 +116,8 @@ class Parallel {
   std::span<solver::Node> checkpoints_;
   solver::SegmentSlots slots_;
   char* text_;
-  double* tops_;  // written by the chain in the first pass, read in the second
+  double* tops_;              // written by the chain in the first pass, read in the second
+  plot::Envelope* envelope_;  // under envelope_lock_; nullptr without a picture
   io::Output& sink_;
   int exponent_digits_;
   solver::Sweep sweep_{};
@@ -130,6 +136,7 @@ class Parallel {
   std::optional<Ring> ring_;      // under lock_
   std::optional<Ascent> ascent_;  // under lock_; for a table
   bool failed_ = false;           // under lock_: a write failed
+  Lock envelope_lock_;
 
   std::vector<std::thread> threads_;  // last: joined before anything above goes
 };

@@ -50,6 +50,7 @@ constexpr std::size_t kChunkOfMany = 4096;
 Plan Plan::for_steps(std::size_t N, const Settings& settings) {
   Plan plan;
   plan.listing = settings.listing;
+  plan.plot = settings.plot;
   plan.N = N;
   plan.segment = std::clamp<std::size_t>(settings.segment, 1, N);
   plan.segments = solver::segment_count(N, plan.segment);
@@ -108,7 +109,7 @@ std::uint64_t Plan::slot_bytes() const {
 
 std::uint64_t Plan::bytes() const {
   return std::uint64_t{segments} * sizeof(solver::Node) + std::uint64_t{tops} * sizeof(double) +
-         std::uint64_t{segment_slots} * slot_bytes();
+         std::uint64_t{segment_slots} * slot_bytes() + (plot ? sizeof(plot::Envelope) : 0);
 }
 
 std::uint64_t Pipeline::bytes_for(std::int32_t N, const Settings& settings) {
@@ -130,7 +131,10 @@ std::optional<Pipeline> Pipeline::prepare(std::int32_t N, const Settings& settin
   const std::size_t doubles = solver::SegmentSlots::doubles(plan.segment, plan.segment_slots);
   p.segments_.reset(new (std::nothrow) double[doubles]);
   if (plan.tops > 0) p.tops_.reset(new (std::nothrow) double[plan.tops]);
-  if (!p.checkpoints_ || !p.segments_ || (plan.tops > 0 && !p.tops_)) return std::nullopt;
+  // Nodes 3 .. N - 1 are computed.
+  if (plan.plot) p.envelope_.reset(new (std::nothrow) plot::Envelope(3, N > 3 ? plan.N - 3 : 0));
+  if (!p.checkpoints_ || !p.segments_ || (plan.tops > 0 && !p.tops_) || (plan.plot && !p.envelope_))
+    return std::nullopt;
   machine::prefer_large_pages(p.segments_.get(), doubles * sizeof(double));
   if (plan.workers > 0) {
     const std::size_t text_bytes = plan.segment_slots * plan.pieces * plan.piece_text;
@@ -142,13 +146,14 @@ std::optional<Pipeline> Pipeline::prepare(std::int32_t N, const Settings& settin
 }
 
 bool Pipeline::solve(const solver::Problem& p, io::Writer& out, Progress& progress) {
+  if (envelope_) envelope_->begin({.x1 = p.x1, .xn = p.xn, .all = plan_.listing.all});
   if (plan_.workers > 0 && out.exponent_digits() <= format::kMaxLineExponentDigits) {
     if (!out.flush()) return false;  // what out holds goes before the first value
     Parallel parallel(plan_, {checkpoints_.get(), plan_.segments}, slots(), text_.get(),
-                      tops_.get(), out);
+                      tops_.get(), envelope_.get(), out);
     if (parallel.start(p)) return parallel.solve(progress);
   }
-  if (!plan_.listing.first_form()) return list_alone(p, out, progress);
+  if (!plan_.listing.first_form() || envelope_) return list_alone(p, out, progress);
   return solve_alone(p, out, progress);
 }
 
@@ -170,6 +175,7 @@ namespace sweep::pipeline {
 // nothing and keeps the Y entering each segment; a second pass, from the lowest
 // segment up, recomputes each segment, substitutes back over it from its kept Y
 // (the same bits as the first pass) and writes its rows in ascending order.
+// The envelope, where there is one, sums up each segment's values in the first.
 bool Pipeline::list_alone(const solver::Problem& p, io::Writer& out, Progress& progress) {
   const solver::Sweep s = solver::begin(p);
   const std::size_t B = plan_.segment, N = s.N, K = plan_.segments;
@@ -200,11 +206,10 @@ bool Pipeline::list_alone(const solver::Problem& p, io::Writer& out, Progress& p
     const std::size_t first = k * B, size = solver::segment_size(N, B, k);
     const double last = solver::back_substitute_in_place(s, first, slots.cx(slot).first(size),
                                                          slots.dx(slot).first(size), next);
-    if (list) {
-      const solver::Offered o = solver::offered_nodes(N, first, size);
-      out.put_lines(slots.dx(slot).subspan(o.low - first, o.last - o.low), o.low + 1, order, take,
-                    f);
-    }
+    const solver::Offered o = solver::offered_nodes(N, first, size);
+    const std::span<const double> values = slots.dx(slot).subspan(o.low - first, o.last - o.low);
+    if (list) out.put_lines(values, o.low + 1, order, take, f);
+    if (envelope_ && order == format::Order::descending) envelope_->add(values, o.low + 1);
     return last;
   };
 

@@ -10,6 +10,7 @@
 #include "io/writer.hpp"
 #include "machine/memory.hpp"
 #include "pipeline/progress.hpp"
+#include "plot/envelope.hpp"
 #include "solver/listing.hpp"
 #include "solver/problem.hpp"
 #include "solver/sweep.hpp"
@@ -35,6 +36,8 @@ struct Listing {
 struct Settings {
   // What is listed, and how.
   Listing listing;
+  // Whether the values are summed up for a picture as well (Pipeline::envelope).
+  bool plot = false;
   // Nodes a segment: the forward pass keeps one checkpoint a segment, and the
   // back pass recomputes one segment at a time.
   std::size_t segment = std::size_t{1} << 14;
@@ -81,10 +84,11 @@ struct Plan {
   std::size_t together = 1;       // segments a worker recomputes at a time, side by side, at most
   bool all_together = false;      // and only that many (or all that are left)
   bool bound = false;             // each thread is bound to a core of its own (machine::Cores)
+  bool plot = false;              // the values summed up for a picture: an Envelope
 
   static Plan for_steps(std::size_t N, const Settings& settings);
   std::uint64_t slot_bytes() const;  // one segment's CX and DX, and its text
-  std::uint64_t bytes() const;       // the checkpoints, the kept tops, the slots
+  std::uint64_t bytes() const;       // the checkpoints, the kept tops, the slots, the envelope
 };
 
 // The storage of one solve and the order of its steps: the checkpoints and
@@ -118,10 +122,13 @@ class Pipeline {
   // through out; with threads, out is flushed first and the lines, formatted as
   // out formats them, go straight to its Output from a writer thread. progress
   // is told how far the solve is. Returns false when some output could not be
-  // written; the solve then stops as soon as it can.
+  // written; the solve then stops as soon as it can. With the plan's plot every
+  // value is summed up in envelope() as well, by the threads that format them.
   bool solve(const solver::Problem& p, io::Writer& out, Progress& progress);
 
   const Plan& plan() const { return plan_; }
+  // With the plan's plot: every value of the last solve summed up, once it is done.
+  const plot::Envelope* envelope() const { return envelope_.get(); }
 
  private:
   Pipeline() = default;
@@ -135,9 +142,10 @@ class Pipeline {
 
   Plan plan_;
   std::unique_ptr<solver::Node[]> checkpoints_;
-  std::unique_ptr<double[]> segments_;  // laid out as solver::SegmentSlots: slots()
-  std::unique_ptr<char[]> text_;        // segment_slots times pieces pieces of lines
-  std::unique_ptr<double[]> tops_;      // plan_.tops: the Y entering each segment from above
+  std::unique_ptr<double[]> segments_;        // laid out as solver::SegmentSlots: slots()
+  std::unique_ptr<char[]> text_;              // segment_slots times pieces pieces of lines
+  std::unique_ptr<double[]> tops_;            // plan_.tops: the Y entering each segment from above
+  std::unique_ptr<plot::Envelope> envelope_;  // with plan_.plot
 };
 
 template <class Holds>

@@ -85,8 +85,11 @@ std::size_t summarise(const Grid& grid, std::span<const double> values, std::siz
   return done;
 }
 
-Envelope::Envelope(std::size_t from, std::size_t nodes, const solver::Selection& takes)
-    : grid_(Grid::of(from, nodes)), takes_(takes) {}
+void Envelope::begin(const solver::Selection& takes) {
+  takes_ = takes;
+  tally_ = {};
+  std::fill_n(columns_, grid_.columns, Column{});
+}
 
 void Envelope::add(std::span<const double> values, std::size_t node) {
   if (values.empty()) return;

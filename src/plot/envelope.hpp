@@ -59,11 +59,15 @@ std::size_t summarise(const Grid& grid, std::span<const double> values, std::siz
                       const solver::Selection& takes, std::span<Column> window, Tally& tally);
 
 // Every value of a solve summed up a column at a time, for its picture: the
-// values of nodes 3 .. N - 1, added in any order, each once. One thread's: a
-// solve on threads merges its threads' windows into it under a lock of its own.
+// values of nodes from .. from + nodes - 1, added in any order, each once after
+// begin. One thread's: a solve on threads merges its threads' windows into it
+// under a lock of its own.
 class Envelope {
  public:
-  Envelope(std::size_t from, std::size_t nodes, const solver::Selection& takes);
+  Envelope(std::size_t from, std::size_t nodes) : grid_(Grid::of(from, nodes)) {}
+
+  // Empties it for a solve whose listing takes what takes does.
+  void begin(const solver::Selection& takes);
 
   const Grid& grid() const { return grid_; }
   const solver::Selection& takes() const { return takes_; }
