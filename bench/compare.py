@@ -278,7 +278,13 @@ def cores_table(args):
 
 
 # Each option line's run against the run with no option: the goal for the ratio.
-MODES = {("-q",): 1.02, ("-t", "-a"): 2.5, ("-d", "17"): 2.0, ("--digits=exact",): 2.0}
+# {tmp} is a folder of the benchmark's own.
+MODES = {("-q",): 1.02, ("-t", "-a"): 2.5, ("-d", "17"): 2.0, ("--digits=exact",): 2.0,
+         ("--plot={tmp}/picture.svg",): 1.10}
+
+
+def in_folder(options, tmp):
+    return tuple(option.format(tmp=tmp) for option in options)
 
 
 def modes_table(args):
@@ -293,7 +299,7 @@ def modes_table(args):
         for c in counts:
             pin = ["taskset", "-c", ",".join(str(cpu) for cpu in allowed[:c])]
             for options, goal in MODES.items():
-                command = [*pin, progonka, *options]
+                command = [*pin, progonka, *in_folder(options, tmp)]
                 run_once([*pin, progonka], listed_input(args.n), plain)  # not counted
                 run_once(command, listed_input(args.n), out)
                 times, bases, ratios, peak = [], [], [], 0
@@ -309,17 +315,18 @@ def modes_table(args):
                         if a.read().split(b"\n", 6)[6] != b.read():
                             sys.exit("-q wrote other values than the run with no option")
                 ratio = statistics.median(ratios)
-                print(f"  {c:5}   {' '.join(options):15}  {statistics.median(times):5.3f}   "
+                print(f"  {c:5}   {' '.join(in_folder(options, 'DIR')):15}  {statistics.median(times):5.3f}   "
                       f"{statistics.median(bases):9.3f}   {ratio:5.2f}   {goal:4}"
                       f"{'  met   ' if ratio <= goal else '  MISSED'}   {peak / 2**20:6.1f}")
     if args.large:
         largest = b"2147483647 -10 10 1 1 0 0 0 0 1 1\n"
         print(f"N = 2147483647, {largest.decode().strip()!r} to /dev/null on {len(allowed)} "
               f"cores, one run each:")
-        for options in [(), *MODES]:
-            t, peak = run_once([progonka, *options], largest, os.devnull)
-            print(f"  {' '.join(options) or '(none)':15}  {t:6.1f} s   peak RSS "
-                  f"{peak / 2**20:5.1f} MiB (bound 32)")
+        with tempfile.TemporaryDirectory(dir=args.tmp) as tmp:
+            for options in [(), *MODES]:
+                t, peak = run_once([progonka, *in_folder(options, tmp)], largest, os.devnull)
+                print(f"  {' '.join(in_folder(options, 'DIR')) or '(none)':15}  {t:6.1f} s   peak RSS "
+                      f"{peak / 2**20:5.1f} MiB (bound 32)")
     print(f"load average after: {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
 
 
