@@ -26,8 +26,10 @@ namespace {
 constexpr std::array<int, 10> kEnding{SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
                                       SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
 
-// The new file's name, for the handlers (see the header).
+// The new file's name, for the handlers (see the header), and the path it
+// takes the place of.
 std::array<char, PATH_MAX> temp_name{};
+std::array<char, PATH_MAX> final_name{};
 std::atomic<bool> temp_exists{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "read in a handler");
 
@@ -67,9 +69,9 @@ void fill_suffix(char* at) {
   static std::uint64_t count = 0;
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  std::uint64_t bits = (static_cast<std::uint64_t>(getpid()) << 32) ^
-                       static_cast<std::uint64_t>(now.tv_nsec) ^
-                       (static_cast<std::uint64_t>(now.tv_sec) << 20) ^ (++count * 0x9E3779B97F4A7C15);
+  std::uint64_t bits =
+      (static_cast<std::uint64_t>(getpid()) << 32) ^ static_cast<std::uint64_t>(now.tv_nsec) ^
+      (static_cast<std::uint64_t>(now.tv_sec) << 20) ^ (++count * 0x9E3779B97F4A7C15);
   bits *= 0xBF58476D1CE4E5B9;
   constexpr std::string_view kChars =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -95,7 +97,7 @@ bool FileOutput::write(std::string_view bytes) {
 }
 
 io::Output* WholeFile::create(const char* path, int& failure) {
-  assert(path_ == nullptr && "one whole file at a time");
+  assert(!open_ && "one whole file at a time");
   const std::string_view whole = path;
   const std::size_t slash = whole.rfind('/');
   const std::string_view folder =
@@ -115,7 +117,7 @@ io::Output* WholeFile::create(const char* path, int& failure) {
     return nullptr;
   }
   const std::string_view kept = leaf.substr(0, kLeafKept);
-  if (folder.size() + kept.size() + 9 > temp_name.size()) {
+  if (folder.size() + kept.size() + 9 > temp_name.size() || whole.size() >= final_name.size()) {
     failure = ENAMETOOLONG;
     return nullptr;
   }
@@ -142,12 +144,13 @@ io::Output* WholeFile::create(const char* path, int& failure) {
   handle_ending(true);
   out_.fd_ = fd;
   out_.failure_ = 0;
-  path_ = path;
+  final_name[whole.copy(final_name.data(), whole.size())] = '\0';
+  open_ = true;
   return &out_;
 }
 
 bool WholeFile::commit(int& failure) {
-  assert(path_ != nullptr && "a whole file was made");
+  assert(open_ && "a whole file was made");
   const SignalsHeld held(ending_signals());
   int failed = out_.failure_;
   // A file that cannot be flushed (EINVAL: its file system does not) is as
@@ -156,24 +159,24 @@ bool WholeFile::commit(int& failure) {
   // Closed whatever close says; an error it reports is the file's.
   if (close(out_.fd_) != 0 && failed == 0) failed = errno;
   out_.fd_ = -1;
-  if (failed == 0 && rename(temp_name.data(), path_) != 0) failed = errno;
+  if (failed == 0 && rename(temp_name.data(), final_name.data()) != 0) failed = errno;
   if (failed != 0) unlink(temp_name.data());
   temp_exists = false;
   handle_ending(false);
-  path_ = nullptr;
+  open_ = false;
   failure = failed;
   return failed == 0;
 }
 
 void WholeFile::discard() {
-  if (path_ == nullptr) return;
+  if (!open_) return;
   const SignalsHeld held(ending_signals());
   close(out_.fd_);
   out_.fd_ = -1;
   unlink(temp_name.data());
   temp_exists = false;
   handle_ending(false);
-  path_ = nullptr;
+  open_ = false;
 }
 
 }  // namespace sweep::host

@@ -7,8 +7,9 @@
 // process (and that it has not been given another action for, nor ignored)
 // removes it first: its handler lies under any other handler of ours for the
 // signal (linux_signals.hpp), and each of those ends the process by end_by,
-// whose end step removes the file. The name is kept in static storage for the
-// handlers, written only while no file exists, with those signals held back
+// whose end step removes the file. Its name and path's are kept in static
+// storage, for the handlers and so that path need not outlive the call,
+// written only while no file exists, with those signals held back
 // in the calling thread; the file is made, committed and discarded by one
 // thread at a time, best before other threads start.
 
@@ -55,7 +56,7 @@ class WholeFile {
 
  private:
   FileOutput out_;
-  const char* path_ = nullptr;  // where the new file goes
+  bool open_ = false;  // the new file exists
 };
 
 }  // namespace sweep::host

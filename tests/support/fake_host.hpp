@@ -186,7 +186,7 @@ class FakeHost final : public host::Host {
   std::map<std::string, std::string, std::less<>> files;  // what open_problem opens
   int opens = 0;                                          // how often it was called
   const char* opened = nullptr;                           // the path it opened
-  int create_failure = 0, commit_failure = 0;  // the reasons they fail for; 0: none
+  int create_failure = 0, commit_failure = 0;             // the reasons they fail for; 0: none
   // The write to the whole file that fails, and every later one (-1: none), for whole_reason.
   int whole_fail_from = -1, whole_reason = 0;
   int whole_creates = 0, whole_commits = 0, whole_discards = 0;
