@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -47,7 +48,7 @@ class Folder {
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
   ~Folder() {
-    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());  // NOLINT
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored_);
   }
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
@@ -66,6 +67,7 @@ class Folder {
 
  private:
   std::string path_;
+  std::error_code ignored_;
 };
 
 std::string contents(const std::string& path) {
@@ -106,7 +108,9 @@ TEST(WholeFile, CommitPutsEveryByteInThePathsPlaceWithTheUmasksMode) {
       ASSERT_TRUE(out->write(bytes.substr(100)));
       // Until the commit the path is as it was, the new file beside it.
       EXPECT_EQ(folder.names().size(), existed ? 2U : 1U);
-      if (existed) EXPECT_EQ(contents(path), "old");
+      if (existed) {
+        EXPECT_EQ(contents(path), "old");
+      }
       ASSERT_TRUE(host.commit_whole_file(failure)) << failure;
       EXPECT_EQ(folder.names(), std::set<std::string>{"picture.svg"});
       EXPECT_TRUE(contents(path) == bytes);
@@ -131,7 +135,9 @@ TEST(WholeFile, DiscardLeavesThePathAsItWas) {
     host.discard_whole_file();
     EXPECT_EQ(folder.names(),
               existed ? std::set<std::string>{"picture.svg"} : std::set<std::string>{});
-    if (existed) EXPECT_EQ(contents(path), "old");
+    if (existed) {
+      EXPECT_EQ(contents(path), "old");
+    }
     // The host makes another afterwards.
     ASSERT_NE(host.create_whole_file(path.c_str(), failure), nullptr);
     EXPECT_TRUE(host.commit_whole_file(failure));
@@ -359,7 +365,9 @@ TEST(WholeFile, ASignalThatEndsTheProcessRemovesTheNewFileFirst) {
       EXPECT_EQ(folder.names(), std::set<std::string>{"picture.svg"});
       EXPECT_EQ(contents(folder / "picture.svg"), "old");
       // The line erased, by the signal or before it.
-      if (line != Line::none) EXPECT_NE(ended->screen.find("\r12%\r   \r"), std::string::npos);
+      if (line != Line::none) {
+        EXPECT_NE(ended->screen.find("\r12%\r   \r"), std::string::npos);
+      }
     }
   }
 }
