@@ -293,7 +293,7 @@ def modes_table(args):
     print(f"N = {args.n:,}, {listed_input(args.n).decode().strip()!r}, every value listed to a "
           f"file; each option line against the run with no option on the same cores, medians "
           f"of {args.runs} alternating pairs:")
-    print("  cores   options          run s   default s   ratio   goal       peak MiB")
+    print("  cores   options                   run s   default s   ratio   goal       peak MiB")
     with tempfile.TemporaryDirectory(dir=args.tmp) as tmp:
         plain, out = os.path.join(tmp, "plain.out"), os.path.join(tmp, "mode.out")
         for c in counts:
@@ -315,7 +315,7 @@ def modes_table(args):
                         if a.read().split(b"\n", 6)[6] != b.read():
                             sys.exit("-q wrote other values than the run with no option")
                 ratio = statistics.median(ratios)
-                print(f"  {c:5}   {' '.join(in_folder(options, 'DIR')):15}  {statistics.median(times):5.3f}   "
+                print(f"  {c:5}   {' '.join(in_folder(options, 'DIR')):24}  {statistics.median(times):5.3f}   "
                       f"{statistics.median(bases):9.3f}   {ratio:5.2f}   {goal:4}"
                       f"{'  met   ' if ratio <= goal else '  MISSED'}   {peak / 2**20:6.1f}")
     if args.large:
@@ -325,7 +325,7 @@ def modes_table(args):
         with tempfile.TemporaryDirectory(dir=args.tmp) as tmp:
             for options in [(), *MODES]:
                 t, peak = run_once([progonka, *in_folder(options, tmp)], largest, os.devnull)
-                print(f"  {' '.join(in_folder(options, 'DIR')) or '(none)':15}  {t:6.1f} s   peak RSS "
+                print(f"  {' '.join(in_folder(options, 'DIR')) or '(none)':24}  {t:6.1f} s   peak RSS "
                       f"{peak / 2**20:5.1f} MiB (bound 32)")
     print(f"load average after: {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
 
