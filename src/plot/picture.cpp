@@ -1,6 +1,7 @@
 #include "plot/picture.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "format/digits.hpp"
 #include "format/general6.hpp"
+#include "format/parse.hpp"
 
 namespace sweep::plot {
 
@@ -51,14 +53,20 @@ double log10_of(double v) {
   return (2 * sum + e * kLn2) / kLn10;
 }
 
-// 10^k by basic arithmetic (see log10_of), for -323 <= k <= 308.
+// 10^k, the nearest double, for -323 <= k <= 308: read as the text "1e<k>" is.
 double pow10_of(int k) {
-  double p = 1;
-  for (; k > 0; --k)
-    p *= 10;
-  for (; k < 0; ++k)
-    p /= 10;
-  return p;
+  char text[8] = {'1', 'e'};
+  char* p = text + 2;
+  if (k < 0) *p++ = '-';
+  const int magnitude = k < 0 ? -k : k;
+  if (magnitude >= 100) *p++ = static_cast<char>('0' + magnitude / 100);
+  if (magnitude >= 10) *p++ = static_cast<char>('0' + magnitude / 10 % 10);
+  *p++ = static_cast<char>('0' + magnitude % 10);
+  double v = 0;
+  [[maybe_unused]] const format::NumberFault fault =
+      format::parse_real({text, static_cast<std::size_t>(p - text)}, v);
+  assert(fault == format::NumberFault::none);
+  return v;
 }
 
 int floor_log10(double v) {
@@ -147,13 +155,13 @@ class Svg {
 struct YScale {
   double lo = 0, hi = 0;
   bool symlog = false;
-  int k = 0;  // 10^k at or below the least nonzero magnitude drawn
+  int k = 0;     // c = 10^k at or below the least nonzero magnitude drawn
+  double c = 1;  // (clamped at 10^-323)
   double flo = 0, fhi = 0;
 
   // sign(y) log10(1 + |y| / 10^k), without forming |y| / 10^k where it would overflow.
   double f(double y) const {
     const double a = std::abs(y);
-    const double c = pow10_of(k);
     const double g = a >= c ? log10_of(a) - k + log10_of(1 + c / a) : log10_of(1 + a / c);
     return y < 0 ? -g : g;
   }
@@ -206,6 +214,7 @@ YScale y_scale(std::span<const Column> columns, const Frame& frame) {
     s.k = std::max(floor_log10(least), -323);
     while (s.k > -323 && pow10_of(s.k) > least)
       --s.k;
+    s.c = pow10_of(s.k);
     s.flo = s.f(lo);
     s.fhi = s.f(hi);
   }
@@ -261,7 +270,8 @@ Ticks linear_ticks(double lo, double hi, double least_step) {
   Ticks t;
   const double step = std::max(nice_step((hi / 2 - lo / 2) / 3), least_step);
   t.digits = tick_digits(std::max(std::abs(lo), std::abs(hi)), step);
-  const double first = std::ceil(lo / step), last = std::floor(hi / step);
+  // Ends that are multiples of the step are ticks too, whatever the last bit of the quotient.
+  const double first = std::ceil(lo / step - 1e-9), last = std::floor(hi / step + 1e-9);
   if (!(last - first < Ticks::kMost)) return t;  // a range narrower than the doubles resolve
   for (double k = first; k <= last; ++k)
     t.add(k == 0 ? 0.0 : k * step);
@@ -271,7 +281,7 @@ Ticks linear_ticks(double lo, double hi, double least_step) {
 Ticks y_ticks(const YScale& y) {
   if (!y.symlog) return linear_ticks(y.lo, y.hi, 0);
   // 0 and ±10^j for j >= k within the range, every m-th decade so that they stay about ten.
-  const double c = pow10_of(y.k);
+  const double c = y.c;
   const int top_up = y.hi >= c ? floor_log10(y.hi) : y.k - 1;
   const int top_down = -y.lo >= c ? floor_log10(-y.lo) : y.k - 1;
   const auto multiples = [](int from, int to, int m) {
@@ -287,10 +297,10 @@ Ticks y_ticks(const YScale& y) {
   }
   Ticks t;
   for (int j = top_down; j >= y.k; --j)
-    if (j % m == 0 && -pow10_of(j) >= y.lo) t.add(-pow10_of(j));
+    if (j % m == 0 && pow10_of(j) <= -y.lo * (1 + 1e-9)) t.add(-pow10_of(j));
   if (y.lo <= 0 && y.hi >= 0) t.add(0);
   for (int j = y.k; j <= top_up; ++j)
-    if (j % m == 0 && pow10_of(j) <= y.hi) t.add(pow10_of(j));
+    if (j % m == 0 && pow10_of(j) <= y.hi * (1 + 1e-9)) t.add(pow10_of(j));
   return t;
 }
 
