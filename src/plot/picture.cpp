@@ -69,8 +69,12 @@ double pow10_of(int k) {
   return v;
 }
 
+// floor(log10 v) for a positive finite v, exact at the powers of ten themselves.
 int floor_log10(double v) {
-  return static_cast<int>(std::floor(log10_of(v)));
+  int e = std::clamp(static_cast<int>(std::floor(log10_of(v))), -323, 308);
+  if (e < 308 && pow10_of(e + 1) <= v) ++e;
+  if (e > -323 && pow10_of(e) > v) --e;
+  return e;
 }
 
 // A step of 1, 2 or 5 times a power of ten, the least at or above raw > 0.
@@ -93,7 +97,8 @@ class Svg {
   // A coordinate: at most two decimals, trailing zeros dropped; every
   // coordinate lies within the page.
   Svg& operator<<(double v) {
-    const auto hundredths = static_cast<std::int64_t>(std::floor(std::clamp(v, -1e9, 1e9) * 100 + 0.5));
+    const auto hundredths =
+        static_cast<std::int64_t>(std::floor(std::clamp(v, -1e9, 1e9) * 100 + 0.5));
     char text[24];
     char* end = text + sizeof text;
     char* p = end;
@@ -135,7 +140,10 @@ class Svg {
   Svg& escaped(std::string_view s) {
     std::size_t from = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
-      const char* entity = s[i] == '<' ? "&lt;" : s[i] == '>' ? "&gt;" : s[i] == '&' ? "&amp;" : nullptr;
+      const char* entity = s[i] == '<'   ? "&lt;"
+                           : s[i] == '>' ? "&gt;"
+                           : s[i] == '&' ? "&amp;"
+                                         : nullptr;
       if (entity == nullptr) continue;
       out_.put(s.substr(from, i - from));
       out_.put(entity);
