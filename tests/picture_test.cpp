@@ -170,10 +170,13 @@ TEST(Picture, SymmetricLogarithmicPastSixDecades) {
     EXPECT_GE(y.size(), 3U);
     EXPECT_LE(y.size(), 11U);
     // Values of either sign: marks of that sign.
-    for (const double sign : {-1.0, 1.0})
-      if (std::any_of(c.values.begin(), c.values.end(), [&](double v) { return sign * v > 0; }))
+    for (const double sign : {-1.0, 1.0}) {
+      const auto of_sign = [&](double v) { return sign * v > 0; };
+      if (std::any_of(c.values.begin(), c.values.end(), of_sign)) {
         EXPECT_TRUE(
-            std::any_of(y.begin(), y.end(), [&](const Tick& t) { return sign * t.value > 0; }));
+            std::any_of(y.begin(), y.end(), [&](const Tick& t) { return of_sign(t.value); }));
+      }
+    }
     for (std::size_t i = 0; i < y.size(); ++i) {
       const double magnitude = std::abs(y[i].value);
       if (magnitude != 0) {
