@@ -79,7 +79,7 @@ outline() {
       for (i = 1; i <= n; i++) { split(m[i], kv, "="); english[kv[1]] = kv[2] }
     }
     function english_names(s) {
-      gsub(/задача/, "problem", s); gsub(/ответ/, "answer", s); gsub(/ЗАДАЧА/, "PROBLEM", s)
+      gsub(/задача/, "problem", s); gsub(/ответ/, "answer", s); gsub(/ЗАДАЧА/, "PROBLEM", s); gsub(/ФАЙЛ/, "FILE", s)
       return s
     }
     function sorted(list, name,   k, a, i, j, t, s) {

@@ -11,6 +11,8 @@
 #include "console/text.hpp"
 #include "io/writer.hpp"
 #include "pipeline/pipeline.hpp"
+#include "plot/picture.hpp"
+#include "solver/sweep.hpp"
 
 namespace sweep {
 
@@ -66,6 +68,30 @@ bool open_problem(host::Host& host, const char* problem, io::Writer& err) {
   return false;
 }
 
+// The picture of the values envelope sums up, into the file create_whole_file
+// made, which takes path's place once it is written whole; false, with the
+// system's code in failure and no file left, when it is not.
+bool write_picture(host::Host& host, io::Output& file, const plot::Envelope& envelope,
+                   const solver::Problem& p, int& failure) {
+  namespace text = console::text;
+  const plot::Words words{.title = text::kPictureTitle,
+                          .x_axis = text::kPictureX,
+                          .y_axis = text::kPictureY,
+                          .band = text::kPictureBand,
+                          .symlog = text::kPictureSymlog,
+                          .nodes = text::kPictureNodes,
+                          .listed = text::kPictureListed,
+                          .non_finite = text::kPictureNonFinite};
+  io::Writer picture(file, io::Writer::Buffer::listing);
+  plot::draw(envelope, {.x1 = p.x1, .xn = p.xn, .h = solver::begin(p).h, .N = p.N}, words, picture);
+  if (!picture.flush()) {
+    failure = file.failure();
+    host.discard_whole_file();
+    return false;
+  }
+  return host.commit_whole_file(failure);
+}
+
 // One session at the console: the dialogue, the header, the solve with its
 // listing, the pause, as the command line's choices have them.
 int session(host::Host& host, const pipeline::Settings& settings,
@@ -88,6 +114,12 @@ int session(host::Host& host, const pipeline::Settings& settings,
   std::optional<Pipeline> prepared;
   const std::optional<InputError> error = read_problem(dialogue, host, settings, p, prepared);
   bool listed = true;
+  // The picture's file is made before the solve, which then may end by a
+  // signal: that removes it. Where it cannot be made, the listing goes on.
+  io::Output* picture = nullptr;
+  int picture_failure = 0;
+  if (!error && choices.plot != nullptr)
+    picture = host.create_whole_file(choices.plot, picture_failure);
   if (!error) {
     if (!choices.quiet) out.put(console::text::kHeader);
     if (choices.table) out.put(console::text::kTableColumns);
@@ -102,8 +134,15 @@ int session(host::Host& host, const pipeline::Settings& settings,
 
   // Whatever went wrong is said before the pause, while the console still shows it.
   const bool written = out.flush() && listed;
+  // A picture of a listing cut short would be of part of the values: none then.
+  bool pictured = error || choices.plot == nullptr;
+  if (picture != nullptr && !written) host.discard_whole_file();
+  if (picture != nullptr && written)
+    pictured = write_picture(host, *picture, *prepared->envelope(), p, picture_failure);
   if (error) dialogue.report(*error);
   if (!written) console::write_output_failure(err, host);
+  if (written && !pictured)
+    console::write_picture_failure(err, host, choices.plot, picture_failure);
   err.flush();
   // Where the output is lost, so is the pause's prompt: no wait that nothing asks for.
   if (!written) return 1;
@@ -112,7 +151,7 @@ int session(host::Host& host, const pipeline::Settings& settings,
     err.flush();
     return 1;
   }
-  return error ? 1 : 0;
+  return error || !pictured ? 1 : 0;
 }
 
 // A command line that asks for something else than a run: one text, in the
@@ -169,12 +208,14 @@ int run(host::Host& host, const RunOptions& options) {
   on_host.max_threads = host.max_threads();
   on_host.storage = std::min(options.solve.storage, host.storage());
   on_host.listing = {.all = choices.all, .table = choices.table, .digits = choices.digits};
+  on_host.plot = choices.plot != nullptr;
   // Whatever the run asks of the heap and cannot have ends it here, with its
   // message: the storage of the solve is allocated before the header, so no listing is
   // cut short by it, and a writer of one line needs no memory of its own.
   try {
     return session(host, on_host, choices);
   } catch (const std::bad_alloc&) {
+    host.discard_whole_file();  // where the picture's file was made
     io::Writer err(host.errors(), io::Writer::Buffer::line);
     return out_of_memory(host, err, choices);
   }

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -191,6 +192,20 @@ class ShieldedHost final : public host::Host {
     return host_.open_problem(path, failure);
   }
   const char* problem() override { return host_.problem(); }
+  io::Output* create_whole_file(const char* path, int& failure) override {
+    const Exempt e;
+    io::Output* const made = host_.create_whole_file(path, failure);
+    if (made == nullptr) return nullptr;
+    return &whole_.emplace(*made);
+  }
+  bool commit_whole_file(int& failure) override {
+    const Exempt e;
+    return host_.commit_whole_file(failure);
+  }
+  void discard_whole_file() override {
+    const Exempt e;
+    host_.discard_whole_file();
+  }
   bool reads_end_lines() override { return host_.reads_end_lines(); }
   void input_began(bool utf8_marked) override { host_.input_began(utf8_marked); }
   std::string typed_text(std::string_view typed) override { return host_.typed_text(typed); }
@@ -204,6 +219,7 @@ class ShieldedHost final : public host::Host {
   FakeHost& host_;
   ExemptInput in_;
   ExemptOutput out_, err_;
+  std::optional<ExemptOutput> whole_;
 };
 
 struct Outcome {

@@ -650,3 +650,93 @@ TEST(Prompts, QuietRunThatFailsDoesNotPause) {
 
 }  // namespace
 }  // namespace sweep
+
+namespace sweep {
+namespace {
+
+// The picture goes to its file whole, beside a listing that stays as it is;
+// a picture that cannot be made, written or put in place gets its message and
+// status 1 after the whole listing; a listing cut short, or input at fault,
+// leaves no picture.
+TEST(Picture, IsWrittenWholeOrNotAtAll) {
+  const char* const arguments[] = {"--plot=y.svg"};
+  const std::string message = cp1251("progonka: не удалось записать рисунок в файл «y.svg»");
+  const struct {
+    const char* what;
+    std::string input;
+    int create_failure = 0, whole_fail_from = -1, commit_failure = 0, output_fails_from = -1;
+    int status;
+    bool pictured;
+    std::string err;
+  } cases[] = {
+      {"written", kFirst, 0, -1, 0, -1, 0, true, ""},
+      {"folder missing", kFirst, 2, -1, 0, -1, 1, false, message + ": reason 2\n"},
+      {"a write fails", kFirst, 0, 0, 0, -1, 1, false, message + ": reason 28\n"},
+      {"the rename fails", kFirst, 0, -1, 5, -1, 1, false, message + ": reason 5\n"},
+      {"the listing fails", kFirst, 0, -1, 0, 6, 1, false,
+       cp1251("progonka: ошибка записи в стандартный вывод\n")},
+      {"bad input", "6 0 x\n", 0, -1, 0, -1, 1, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost host(c.input);
+    host.create_failure = c.create_failure;
+    host.whole_fail_from = c.whole_fail_from;
+    host.whole_reason = 28;
+    host.commit_failure = c.commit_failure;
+    if (c.output_fails_from >= 0) host.fail_output_from(c.output_fails_from);
+    EXPECT_EQ(run(host, {.arguments = arguments}), c.status);
+    EXPECT_FALSE(host.whole_open);  // committed or discarded, whatever happened
+    EXPECT_EQ(host.files_written.contains("y.svg"), c.pictured);
+    if (std::string_view(c.what) == "bad input") {
+      EXPECT_EQ(host.whole_creates, 0);
+      continue;
+    }
+    if (c.output_fails_from < 0) {
+      EXPECT_EQ(host.out(), worked_from(0));  // the whole listing, as without a picture
+      EXPECT_EQ(host.err(), c.err);
+      EXPECT_EQ(host.pauses, 1);
+    } else {
+      EXPECT_EQ(host.err(), c.err);  // that failure alone
+    }
+    if (c.pictured) {
+      const std::string& svg = host.files_written["y.svg"];
+      EXPECT_TRUE(svg.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"));
+      EXPECT_TRUE(svg.ends_with("</svg>\n"));
+      EXPECT_NE(svg.find("N = <tspan class=\"nodes\">6</tspan>"), std::string::npos);
+    }
+  }
+}
+
+// The same picture from a solve on threads in every layout as on one thread,
+// with every form of the listing.
+TEST(Picture, OnThreadsIsTheOneOfOneThread) {
+  const char* const forms[][2] = {{"--plot=y.svg", nullptr},
+                                  {"--plot=y.svg", "-a"},
+                                  {"--plot=y.svg", "-t"},
+                                  {"--plot=y.svg", "-d17"}};
+  const char* const inputs[] = {"20000 -1e9 1e9 1 1 0 0.1 0 0 1 1e-6\n",
+                                "30000 -1.5 2.5 0.75 -3 -1 0.125 0.5 -7 0.999 1e6\n",
+                                "80 0 1 0 1 0 0 2 2 0 1\n"};
+  for (const auto& form : forms) {
+    const std::size_t count = form[1] == nullptr ? 1 : 2;
+    for (const char* input : inputs) {
+      SCOPED_TRACE(std::string(input) + (count == 2 ? form[1] : ""));
+      FakeHost alone(input), threaded(input);
+      pipeline::Settings one, many;
+      one.workers = 0;
+      many.workers = 3;
+      many.segment = 64;
+      many.chunk = 16;
+      many.threshold = 0;
+      EXPECT_EQ(run(alone, {.arguments = {form, count}, .solve = one}), 0);
+      EXPECT_EQ(run(threaded, {.arguments = {form, count}, .solve = many}), 0);
+      ASSERT_TRUE(alone.files_written.contains("y.svg"));
+      EXPECT_TRUE(threaded.files_written["y.svg"] == alone.files_written["y.svg"]);
+      EXPECT_EQ(threaded.out(), alone.out());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sweep

@@ -90,6 +90,18 @@ class Host {
   // The path that open_problem opened and input() reads; nullptr while it is
   // standard input.
   virtual const char* problem() = 0;
+  // A file written whole or not at all (the picture): create_whole_file makes a
+  // new file in the folder of path (an argument from arguments(), as it came)
+  // and returns the Output that writes it, or nullptr with failure the system's
+  // code for error_text; commit_whole_file puts it in path's place, replacing
+  // what was there, once all is written (false, failure set, and the new file
+  // gone, when that cannot be done); discard_whole_file removes it. Until the
+  // commit path is as it was, and a signal that ends the process meanwhile
+  // removes the new file first. One such file at a time.
+  virtual io::Output* create_whole_file(const char* path, int& failure) = 0;
+  virtual bool commit_whole_file(int& failure) = 0;
+  virtual void discard_whole_file() = 0;
+
   // Whether standard output is a terminal (a console): where it is not, a person
   // typing at one does not see what goes there. By default it is.
   virtual bool output_is_terminal() { return true; }

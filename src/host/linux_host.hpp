@@ -6,6 +6,7 @@
 
 #include "host/host.hpp"
 #include "host/linux_charset.hpp"
+#include "host/linux_files.hpp"
 #include "host/linux_streams.hpp"
 #include "host/linux_terminal.hpp"
 
@@ -29,6 +30,8 @@ namespace sweep::host {
 //     allow fewer than the machine has).
 //   File operand: read as redirected input is; a directory is refused when
 //     it is opened.
+//   Whole file: a new file in the same folder, renamed over path once
+//     flushed; removed by a signal that ends the process (linux_files.hpp).
 //   Pause: with a terminal on standard input, the prompt and a wait for one key;
 //     the prompt goes to standard output, and to standard error as well where
 //     standard output is no terminal. None when the input is the file
@@ -58,6 +61,11 @@ class LinuxHost final : public Host {
   bool interactive_input() override;
   bool open_problem(const char* path, int& failure) override;
   const char* problem() override { return problem_; }
+  io::Output* create_whole_file(const char* path, int& failure) override {
+    return whole_.create(path, failure);
+  }
+  bool commit_whole_file(int& failure) override { return whole_.commit(failure); }
+  void discard_whole_file() override { whole_.discard(); }
   bool output_is_terminal() override;
   void input_began(bool utf8_marked) override;
   std::string typed_text(std::string_view typed) override { return typed_(typed); }
@@ -82,6 +90,7 @@ class LinuxHost final : public Host {
   std::array<char, 64> system_set_{};
   std::string_view fallback_;
   const char* problem_ = nullptr;  // the file input() reads in place of standard input
+  WholeFile whole_;
   // What setlocale mapped, and whether LC_CTYPE failed; where it failed for lack
   // of room, what the locale would map (see address_space_with).
   std::uint64_t locale_mapped_ = 0;

@@ -82,7 +82,7 @@ void handle_ending(bool on) {
     if (on) {
       handle_signal(sig, on_ending_with_line, line_signals(), WhenIgnored::stays);
     } else {
-      restore_signal(sig);
+      restore_signal(sig, on_ending_with_line);
     }
   }
   line_handled = on;
@@ -229,7 +229,7 @@ void wait_for_key() {
   }
   pausing = 0;
   for (int sig = 1; sig < NSIG; ++sig)
-    if (handler_for(sig) != nullptr) restore_signal(sig);
+    if (const SignalHandler handler = handler_for(sig)) restore_signal(sig, handler);
 }
 
 }  // namespace sweep::host

@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "format/windows1251.hpp"
 #include "host/windows_console.hpp"
@@ -43,25 +44,35 @@ bool WindowsHost::interactive_input() {
   return console_of(in_.fd()) != nullptr;
 }
 
-bool WindowsHost::open_problem(const char* path, int& failure) {
+int WindowsHost::wide_path(const char* path, std::wstring& wide) const {
   const UINT page = utf8_arguments_ ? CP_UTF8 : CP_ACP;
   const int length = MultiByteToWideChar(page, 0, path, -1, nullptr, 0);
-  if (length <= 0) {
-    failure = static_cast<int>(GetLastError());
-    return false;
-  }
-  std::wstring wide;
+  if (length <= 0) return static_cast<int>(GetLastError());
   try {
     wide.resize(static_cast<std::size_t>(length));
   } catch (const std::bad_alloc&) {
-    failure = ERROR_NOT_ENOUGH_MEMORY;
-    return false;
+    return ERROR_NOT_ENOUGH_MEMORY;
   }
   MultiByteToWideChar(page, 0, path, -1, wide.data(), length);
+  wide.pop_back();  // the terminating null, which c_str() gives
+  return 0;
+}
+
+bool WindowsHost::open_problem(const char* path, int& failure) {
+  std::wstring wide;
+  failure = wide_path(path, wide);
+  if (failure != 0) return false;
   failure = in_.open(wide.c_str());
   if (failure != 0) return false;
   problem_ = path;
   return true;
+}
+
+io::Output* WindowsHost::create_whole_file(const char* path, int& failure) {
+  std::wstring wide;
+  failure = wide_path(path, wide);
+  if (failure != 0) return nullptr;
+  return whole_.create(std::move(wide), failure);
 }
 
 void WindowsHost::input_began(bool utf8_marked) {

@@ -5,6 +5,7 @@
 
 #include "host/host.hpp"
 #include "host/windows_console_line.hpp"
+#include "host/windows_files.hpp"
 #include "host/windows_streams.hpp"
 
 namespace sweep::host {
@@ -27,6 +28,9 @@ namespace sweep::host {
 //   File operand: its name in UTF-8 (or the system's code page, where the
 //     arguments are main's) opened by its wide characters, so that any name
 //     opens; read as redirected input is.
+//   Whole file: its name taken as the file operand's; a new file in the same
+//     folder, written byte for byte, flushed and moved over path; removed by
+//     Ctrl+C, Ctrl+Break and the window's closing (windows_files.hpp).
 //   Pause: the command processor's "pause", also after a run from a file
 //     operand (a file dropped on the program, whose window would close); but
 //     where standard output is not a console, which would get the processor's
@@ -62,6 +66,9 @@ class WindowsHost final : public Host {
   bool interactive_input() override;
   bool open_problem(const char* path, int& failure) override;
   const char* problem() override { return problem_; }
+  io::Output* create_whole_file(const char* path, int& failure) override;
+  bool commit_whole_file(int& failure) override { return whole_.commit(failure); }
+  void discard_whole_file() override { whole_.discard(); }
   bool output_is_terminal() override;
   // A console hands a line over once Enter has been pressed and echoed.
   bool reads_end_lines() override { return interactive_input(); }
@@ -74,6 +81,9 @@ class WindowsHost final : public Host {
   bool pause(std::string_view prompt, io::Output& out) override;
 
  private:
+  // path, an argument, as wide characters; 0, or the Windows error code of why not.
+  int wide_path(const char* path, std::wstring& wide) const;
+
   FdInput in_;
   FdOutput out_{1};
   FdOutput err_{2};
@@ -84,6 +94,7 @@ class WindowsHost final : public Host {
   ConsoleLine line_{err_};
   bool typed_utf8_ = false;        // typed bytes are UTF-8, not Windows-1251
   const char* problem_ = nullptr;  // the file input() reads in place of standard input
+  WholeFile whole_;
 };
 
 }  // namespace sweep::host

@@ -1,5 +1,7 @@
 #include "plot/envelope.hpp"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -18,8 +20,8 @@ void summarise_column(std::span<const double> values, std::size_t node,
   std::size_t lowest = 0;
   while (lowest < values.size() && !finite(values[lowest]))
     ++lowest;
-  tally.non_finite += lowest;
   if (lowest == values.size()) {
+    tally.non_finite += lowest;
     for (const double v : values)
       tally.listed += takes(v) ? 1U : 0U;
     return;
@@ -33,18 +35,65 @@ void summarise_column(std::span<const double> values, std::size_t node,
               .last = values[highest],
               .first_node = node + lowest,
               .last_node = node + highest};
-  // A plain loop the compiler keeps branch-free: a value not finite neither
-  // lowers the least nor raises the greatest.
-  std::uint64_t listed = 0, non_finite = 0;
-  for (const double v : values) {
-    const bool is_finite = finite(v);
-    here.low = is_finite && v < here.low ? v : here.low;
-    here.high = is_finite && v > here.high ? v : here.high;
-    non_finite += is_finite ? 0U : 1U;
-    listed += takes(v) ? 1U : 0U;
+  // Two values at a time in SSE2 lanes (which both targets have): the least
+  // and the greatest, a NaN passed over (minpd and maxpd keep their second
+  // operand then), the values not finite and those listed counted by their
+  // comparisons' masks, each all ones, so subtracted. Where the column has an
+  // infinity, which few have, the least and the greatest are taken again
+  // without it.
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
+  const __m128d x1 = _mm_set1_pd(takes.x1), xn = _mm_set1_pd(takes.xn);
+  __m128d low = _mm_set1_pd(here.low), high = low;
+  __m128i not_finite = _mm_setzero_si128(), inside = _mm_setzero_si128();
+  const auto take = [&](__m128d v, __m128d& least, __m128d& greatest) {
+    least = _mm_min_pd(v, least);
+    greatest = _mm_max_pd(v, greatest);
+    // Not at most the largest double: an infinity, or a NaN (unordered).
+    not_finite = _mm_sub_epi64(not_finite,
+                               _mm_castpd_si128(_mm_cmpnle_pd(_mm_and_pd(v, magnitude), largest)));
+    inside = _mm_sub_epi64(inside,
+                           _mm_castpd_si128(_mm_and_pd(_mm_cmplt_pd(v, xn), _mm_cmpgt_pd(v, x1))));
+  };
+  // Four values a turn into two pairs of the least and the greatest, so that
+  // one comparison need not wait for the one before.
+  __m128d low2 = low, high2 = high;
+  std::size_t j = 0;
+  for (; j + 4 <= values.size(); j += 4) {
+    take(_mm_loadu_pd(values.data() + j), low, high);
+    take(_mm_loadu_pd(values.data() + j + 2), low2, high2);
   }
+  if (j + 2 <= values.size()) {
+    take(_mm_loadu_pd(values.data() + j), low, high);
+    j += 2;
+  }
+  low = _mm_min_pd(low, low2);
+  high = _mm_max_pd(high, high2);
+  std::uint64_t lanes[2];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), not_finite);
+  std::uint64_t non_finite = lanes[0] + lanes[1];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), inside);
+  std::uint64_t listed = lanes[0] + lanes[1];
+  here.low = std::min(_mm_cvtsd_f64(low), _mm_cvtsd_f64(_mm_unpackhi_pd(low, low)));
+  here.high = std::max(_mm_cvtsd_f64(high), _mm_cvtsd_f64(_mm_unpackhi_pd(high, high)));
+  if (j < values.size()) {
+    const double v = values.back();
+    here.low = v < here.low ? v : here.low;
+    here.high = v > here.high ? v : here.high;
+    non_finite += finite(v) ? 0U : 1U;
+    listed += solver::listed(v, takes.x1, takes.xn) ? 1U : 0U;
+  }
+  if (non_finite > 0) {
+    here.low = here.high = here.first;
+    for (const double v : values) {
+      if (!finite(v)) continue;
+      here.low = std::min(here.low, v);
+      here.high = std::max(here.high, v);
+    }
+  }
+  if (takes.all) listed = values.size();
   tally.listed += listed;
-  tally.non_finite += non_finite - lowest;
+  tally.non_finite += non_finite;
   c.merge(here);
 }
 

@@ -98,6 +98,35 @@ class FakeHost final : public host::Host {
     return true;
   }
   const char* problem() override { return opened; }
+  // The whole file: its bytes in whole_file() until the commit, then in
+  // files_written under its path; made and committed, or not, for the reasons
+  // create_failure and commit_failure say (0: it is).
+  io::Output* create_whole_file(const char* path, int& failure) override {
+    ++whole_creates;
+    if (create_failure != 0) {
+      failure = create_failure;
+      return nullptr;
+    }
+    whole_ = Recorder{};
+    whole_.fail_from = whole_fail_from;
+    whole_.reason = whole_reason;
+    whole_path = path;
+    whole_open = true;
+    return &whole_;
+  }
+  bool commit_whole_file(int& failure) override {
+    ++whole_commits;
+    whole_open = false;
+    failure = commit_failure != 0 ? commit_failure : whole_.failed_with;
+    if (failure != 0) return false;
+    files_written[whole_path] = whole_.bytes;
+    return true;
+  }
+  void discard_whole_file() override {
+    ++whole_discards;
+    whole_open = false;
+  }
+  const Recorder& whole_file() const { return whole_; }
   bool output_is_terminal() override { return output_terminal; }
   bool reads_end_lines() override { return whole_lines; }
   void input_began(bool utf8_marked) override {
@@ -157,6 +186,13 @@ class FakeHost final : public host::Host {
   std::map<std::string, std::string, std::less<>> files;  // what open_problem opens
   int opens = 0;                                          // how often it was called
   const char* opened = nullptr;                           // the path it opened
+  int create_failure = 0, commit_failure = 0;             // the reasons they fail for; 0: none
+  // The write to the whole file that fails, and every later one (-1: none), for whole_reason.
+  int whole_fail_from = -1, whole_reason = 0;
+  int whole_creates = 0, whole_commits = 0, whole_discards = 0;
+  bool whole_open = false;  // made, neither committed nor discarded
+  std::string whole_path;   // the path it was made for
+  std::map<std::string, std::string, std::less<>> files_written;  // committed, by path
   int pauses = 0;
   std::string pause_prompt;  // what the run gave the pause to show
   std::size_t out_at_pause = 0, err_at_pause = 0;
@@ -190,7 +226,7 @@ class FakeHost final : public host::Host {
     const Recorder& out;
   };
 
-  Recorder out_, err_;
+  Recorder out_, err_, whole_;
   Source in_;
 
  public:
