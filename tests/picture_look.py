@@ -5,9 +5,8 @@ catalog) and, with --browser, drawn by headless Chromium; the screenshot's
 pixels are read against the plain sweep's values (reference_table), placed by
 the picture's own tick marks and their numbers as a reader places them.
 
-    picture_look.py [--browser] MAKER REFERENCE_TABLE
-MAKER is the program (run as `MAKER -q --plot FILE` with the problem on standard
-input), or, named picture_driver, the test driver (`MAKER N x1 ... > FILE`).
+    picture_look.py [--browser] PROGONKA REFERENCE_TABLE
+The program makes each picture: `PROGONKA -q --plot FILE`, the problem on its input.
 Exit status 0 when every picture passes, 1 when one does not, 77 when a tool
 is missing outside CI (CI installs them)."""
 
@@ -49,11 +48,13 @@ def fail(problem, what):
     print(f"FAIL {problem}: {what}", file=sys.stderr)
 
 
-def run(command, **kw):
+def run(command, input=None, **kw):
     """Runs command in a session of its own, killed whole if it outlives TIMEOUT."""
+    if input is not None:
+        kw["stdin"] = subprocess.PIPE
     with subprocess.Popen(command, start_new_session=True, **kw) as p:
         try:
-            out, err = p.communicate(timeout=TIMEOUT)
+            out, err = p.communicate(input, timeout=TIMEOUT)
         except BaseException:
             os.killpg(p.pid, signal.SIGKILL)
             p.communicate()
@@ -63,13 +64,9 @@ def run(command, **kw):
     return out
 
 
-def make(maker, problem, path):
-    if os.path.basename(maker).startswith("picture_driver"):
-        with open(path, "wb") as f:
-            run([maker] + problem.split(), stdout=f, stderr=subprocess.PIPE)
-    else:
-        run([maker, "-q", "--plot", path], input=problem.encode(), stdout=subprocess.DEVNULL,
-            stderr=subprocess.PIPE)
+def make(program, problem, path):
+    run([program, "-q", "--plot", path], input=problem.encode(), stdout=subprocess.DEVNULL,
+        stderr=subprocess.PIPE)
 
 
 def reference(table, problem):
@@ -382,7 +379,7 @@ def main():
     args = sys.argv[1:]
     browser = "--browser" in args
     args = [a for a in args if a != "--browser"]
-    maker, table = args
+    program, table = args
     in_ci = os.environ.get("CI") == "true"
     for tool in ["xmllint"] + (["chromium"] if browser else []):
         if shutil.which(tool) is None:
@@ -391,7 +388,7 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         for n, problem in enumerate(PROBLEMS):
             path = os.path.join(folder, f"picture{n}.svg")
-            make(maker, problem, path)
+            make(program, problem, path)
             size = os.path.getsize(path)
             if size > 300 * 1024:
                 fail(problem, f"{size} bytes")
