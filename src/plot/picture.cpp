@@ -281,8 +281,10 @@ Ticks linear_ticks(double lo, double hi, double least_step) {
   // Ends that are multiples of the step are ticks too, whatever the last bit of the quotient.
   const double first = std::ceil(lo / step - 1e-9), last = std::floor(hi / step + 1e-9);
   if (!(last - first < Ticks::kMost)) return t;  // a range narrower than the doubles resolve
-  for (double k = first; k <= last; ++k)
+  for (int i = 0; i <= static_cast<int>(last - first); ++i) {
+    const double k = first + i;
     t.add(k == 0 ? 0.0 : k * step);
+  }
   return t;
 }
 
@@ -292,16 +294,17 @@ Ticks y_ticks(const YScale& y) {
   const double c = y.c;
   const int top_up = y.hi >= c ? floor_log10(y.hi) : y.k - 1;
   const int top_down = -y.lo >= c ? floor_log10(-y.lo) : y.k - 1;
-  const auto multiples = [](int from, int to, int m) {
+  // The decades marked, every m-th, on both sides.
+  const auto marked = [&](int m) {
     int n = 0;
-    for (int j = from; j <= to; ++j)
-      n += j % m == 0 ? 1 : 0;
+    for (int j = y.k; j <= std::max(top_up, top_down); ++j)
+      n += j % m == 0 ? (j <= top_up ? 1 : 0) + (j <= top_down ? 1 : 0) : 0;
     return n;
   };
   int m = 1;
   for (const int candidate : {1, 2, 5, 10, 20, 50, 100, 200, 500}) {
     m = candidate;
-    if (multiples(y.k, top_up, m) + multiples(y.k, top_down, m) <= 10) break;
+    if (marked(m) <= 10) break;
   }
   Ticks t;
   for (int j = top_down; j >= y.k; --j)
