@@ -8,7 +8,10 @@
 #   tests     the default build's tests (man and groff render the pages; libc-l10n
 #             holds the C library's Russian texts of the system's errors; a test
 #             script finds what it started with procps's ps and pgrep; a table
-#             is read back by python3's csv module and by gnuplot-nox)
+#             is read back by python3's csv module and by gnuplot-nox; the
+#             picture is checked against the SVG 1.1 DTD by xmllint, libxml2-utils,
+#             with the DTD from w3c-sgml-lib's catalog, and read off a screenshot
+#             of headless chromium with the fonts of fonts-dejavu-core)
 #   bench     the benchmarks (Google Benchmark, LAPACK; python3 for bench/compare.py)
 #   windows   the Windows build and its tests under 32-bit wine
 #   packages  the Debian package and the checks of both packages
@@ -18,7 +21,8 @@ set -euo pipefail
 
 declare -A needs=(
   [program]="cmake ninja-build g++"
-  [tests]="cmake ninja-build g++ libgtest-dev locales libc-l10n groff-base man-db procps python3 gnuplot-nox"
+  [tests]="cmake ninja-build g++ libgtest-dev locales libc-l10n groff-base man-db procps python3 gnuplot-nox
+           chromium libxml2-utils w3c-sgml-lib fonts-dejavu-core"
   [bench]="libbenchmark-dev liblapack-dev python3"
   [windows]="g++-mingw-w64-i686 wine wine32:i386 googletest procps"
   [packages]="dpkg-dev lintian man-db unzip groff-base"

@@ -1,6 +1,7 @@
 #include "plot/picture.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "format/digits.hpp"
 #include "format/general6.hpp"
+#include "format/parse.hpp"
 
 namespace sweep::plot {
 
@@ -51,18 +53,28 @@ double log10_of(double v) {
   return (2 * sum + e * kLn2) / kLn10;
 }
 
-// 10^k by basic arithmetic (see log10_of), for -323 <= k <= 308.
+// 10^k, the nearest double, for -323 <= k <= 308: read as the text "1e<k>" is.
 double pow10_of(int k) {
-  double p = 1;
-  for (; k > 0; --k)
-    p *= 10;
-  for (; k < 0; ++k)
-    p /= 10;
-  return p;
+  char text[8] = {'1', 'e'};
+  char* p = text + 2;
+  if (k < 0) *p++ = '-';
+  const int magnitude = k < 0 ? -k : k;
+  if (magnitude >= 100) *p++ = static_cast<char>('0' + magnitude / 100);
+  if (magnitude >= 10) *p++ = static_cast<char>('0' + magnitude / 10 % 10);
+  *p++ = static_cast<char>('0' + magnitude % 10);
+  double v = 0;
+  [[maybe_unused]] const format::NumberFault fault =
+      format::parse_real({text, static_cast<std::size_t>(p - text)}, v);
+  assert(fault == format::NumberFault::none);
+  return v;
 }
 
+// floor(log10 v) for a positive finite v, exact at the powers of ten themselves.
 int floor_log10(double v) {
-  return static_cast<int>(std::floor(log10_of(v)));
+  int e = std::clamp(static_cast<int>(std::floor(log10_of(v))), -323, 308);
+  if (e < 308 && pow10_of(e + 1) <= v) ++e;
+  if (e > -323 && pow10_of(e) > v) --e;
+  return e;
 }
 
 // A step of 1, 2 or 5 times a power of ten, the least at or above raw > 0.
@@ -85,7 +97,8 @@ class Svg {
   // A coordinate: at most two decimals, trailing zeros dropped; every
   // coordinate lies within the page.
   Svg& operator<<(double v) {
-    const auto hundredths = static_cast<std::int64_t>(std::floor(std::clamp(v, -1e9, 1e9) * 100 + 0.5));
+    const auto hundredths =
+        static_cast<std::int64_t>(std::floor(std::clamp(v, -1e9, 1e9) * 100 + 0.5));
     char text[24];
     char* end = text + sizeof text;
     char* p = end;
@@ -127,7 +140,10 @@ class Svg {
   Svg& escaped(std::string_view s) {
     std::size_t from = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
-      const char* entity = s[i] == '<' ? "&lt;" : s[i] == '>' ? "&gt;" : s[i] == '&' ? "&amp;" : nullptr;
+      const char* entity = s[i] == '<'   ? "&lt;"
+                           : s[i] == '>' ? "&gt;"
+                           : s[i] == '&' ? "&amp;"
+                                         : nullptr;
       if (entity == nullptr) continue;
       out_.put(s.substr(from, i - from));
       out_.put(entity);
@@ -147,13 +163,13 @@ class Svg {
 struct YScale {
   double lo = 0, hi = 0;
   bool symlog = false;
-  int k = 0;  // 10^k at or below the least nonzero magnitude drawn
+  int k = 0;     // c = 10^k at or below the least nonzero magnitude drawn
+  double c = 1;  // (clamped at 10^-323)
   double flo = 0, fhi = 0;
 
   // sign(y) log10(1 + |y| / 10^k), without forming |y| / 10^k where it would overflow.
   double f(double y) const {
     const double a = std::abs(y);
-    const double c = pow10_of(k);
     const double g = a >= c ? log10_of(a) - k + log10_of(1 + c / a) : log10_of(1 + a / c);
     return y < 0 ? -g : g;
   }
@@ -206,6 +222,7 @@ YScale y_scale(std::span<const Column> columns, const Frame& frame) {
     s.k = std::max(floor_log10(least), -323);
     while (s.k > -323 && pow10_of(s.k) > least)
       --s.k;
+    s.c = pow10_of(s.k);
     s.flo = s.f(lo);
     s.fhi = s.f(hi);
   }
@@ -261,36 +278,40 @@ Ticks linear_ticks(double lo, double hi, double least_step) {
   Ticks t;
   const double step = std::max(nice_step((hi / 2 - lo / 2) / 3), least_step);
   t.digits = tick_digits(std::max(std::abs(lo), std::abs(hi)), step);
-  const double first = std::ceil(lo / step), last = std::floor(hi / step);
+  // Ends that are multiples of the step are ticks too, whatever the last bit of the quotient.
+  const double first = std::ceil(lo / step - 1e-9), last = std::floor(hi / step + 1e-9);
   if (!(last - first < Ticks::kMost)) return t;  // a range narrower than the doubles resolve
-  for (double k = first; k <= last; ++k)
+  for (int i = 0; i <= static_cast<int>(last - first); ++i) {
+    const double k = first + i;
     t.add(k == 0 ? 0.0 : k * step);
+  }
   return t;
 }
 
 Ticks y_ticks(const YScale& y) {
   if (!y.symlog) return linear_ticks(y.lo, y.hi, 0);
   // 0 and ±10^j for j >= k within the range, every m-th decade so that they stay about ten.
-  const double c = pow10_of(y.k);
+  const double c = y.c;
   const int top_up = y.hi >= c ? floor_log10(y.hi) : y.k - 1;
   const int top_down = -y.lo >= c ? floor_log10(-y.lo) : y.k - 1;
-  const auto multiples = [](int from, int to, int m) {
+  // The decades marked, every m-th, on both sides.
+  const auto marked = [&](int m) {
     int n = 0;
-    for (int j = from; j <= to; ++j)
-      n += j % m == 0 ? 1 : 0;
+    for (int j = y.k; j <= std::max(top_up, top_down); ++j)
+      n += j % m == 0 ? (j <= top_up ? 1 : 0) + (j <= top_down ? 1 : 0) : 0;
     return n;
   };
   int m = 1;
   for (const int candidate : {1, 2, 5, 10, 20, 50, 100, 200, 500}) {
     m = candidate;
-    if (multiples(y.k, top_up, m) + multiples(y.k, top_down, m) <= 10) break;
+    if (marked(m) <= 10) break;
   }
   Ticks t;
   for (int j = top_down; j >= y.k; --j)
-    if (j % m == 0 && -pow10_of(j) >= y.lo) t.add(-pow10_of(j));
+    if (j % m == 0 && pow10_of(j) <= -y.lo * (1 + 1e-9)) t.add(-pow10_of(j));
   if (y.lo <= 0 && y.hi >= 0) t.add(0);
   for (int j = y.k; j <= top_up; ++j)
-    if (j % m == 0 && pow10_of(j) <= y.hi) t.add(pow10_of(j));
+    if (j % m == 0 && pow10_of(j) <= y.hi * (1 + 1e-9)) t.add(pow10_of(j));
   return t;
 }
 
