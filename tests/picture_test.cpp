@@ -150,6 +150,21 @@ TEST(Picture, LinearTicksAreEvenOneTwoFiveStepsOverTheRange) {
 
 // More than six decades between the least nonzero magnitude and the greatest:
 // the axis symmetric logarithmic, said so, with 0 and powers of ten, about ten.
+// On a symmetric logarithmic axis whose linear part is short the decades
+// next to 0 crowd together: their numbers stay a line apart, the outermost of
+// each sign kept.
+TEST(Picture, NumbersNearZeroStayALineApart) {
+  const std::vector<double> values = {-7.5e8, -2.3, 1.7, 2.5e6};
+  const std::string svg = draw_values(values, -1e9, 1e9).svg;
+  ASSERT_TRUE(symlog(svg));
+  const std::vector<Tick> y = ticks(svg, "y");
+  ASSERT_GE(y.size(), 5U);
+  EXPECT_LT(y.front().value, -1e7);
+  EXPECT_GT(y.back().value, 1e5);
+  for (std::size_t i = 1; i < y.size(); ++i)
+    EXPECT_GE(y[i - 1].place - y[i].place, 16) << y[i - 1].label << " and " << y[i].label;
+}
+
 TEST(Picture, SymmetricLogarithmicPastSixDecades) {
   const struct {
     std::vector<double> values;

@@ -312,7 +312,19 @@ Ticks y_ticks(const YScale& y) {
   if (y.lo <= 0 && y.hi >= 0) t.add(0);
   for (int j = y.k; j <= top_up; ++j)
     if (j % m == 0 && pow10_of(j) <= y.hi * (1 + 1e-9)) t.add(pow10_of(j));
-  return t;
+  // Near 0 the decades crowd together where the linear part is short: a
+  // number closer to 0's than a line of text would overlap it, and is left
+  // out, but for the outermost of its sign (the ticks run from the least up).
+  if (y.lo > 0 || y.hi < 0 || t.n == 0) return t;
+  constexpr double kLine = 16;
+  Ticks apart;
+  apart.digits = t.digits;
+  for (int i = 0; i < t.n; ++i) {
+    const double v = t.value[i];
+    const bool outermost = i == 0 || i == t.n - 1;
+    if (v == 0 || outermost || std::abs(y.pixel(v) - y.pixel(0)) >= kLine) apart.add(v);
+  }
+  return apart;
 }
 
 constexpr std::string_view kBandColour = "#d5ecd5", kLineColour = "#1f4fbf",
