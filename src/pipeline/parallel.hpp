@@ -99,6 +99,9 @@ class Parallel {
   // Wakes the threads w names. From any thread, with lock_ held or not, once
   // the change of the ring that gave w is made under it.
   void wake(const Ring::Wake& w);
+  // The same from a thread that holds held: it leaves the lock meanwhile, where
+  // w names anyone, so that no thread waits for the lock through a system call.
+  void wake_unlocked(std::unique_lock<Lock>& held, const Ring::Wake& w);
   std::size_t format(const Ring::Work& piece);  // bytes of its text
   // Sums up values[j], node + j's, into the envelope, where there is one. From any thread.
   void gather(std::span<const double> values, std::size_t node);
