@@ -49,7 +49,8 @@ namespace sweep::pipeline {
 //
 // Every change of the ring is made under lock_, which so orders each hand-over
 // of the data a state gives to one thread, and the threads the change names
-// are woken after it (wake); the thread bodies below do the work outside it.
+// are woken after it, outside the lock (wake, wake_unlocked); the thread bodies
+// below do the work outside it.
 // The checkpoints are the chain's while it writes them and only read after.
 // The writer's Output is the writer thread's alone from start() to the end of
 // solve(). The envelope of a picture is summed up by the threads that format,
