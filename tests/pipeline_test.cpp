@@ -8,7 +8,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <mutex>
+#include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cp1251.hpp"
@@ -16,6 +19,7 @@
 #include "format/general6.hpp"
 #include "format/lines.hpp"
 #include "listing_run.hpp"
+#include "pipeline/signal.hpp"
 #include "run.hpp"
 
 namespace sweep {
@@ -83,6 +87,62 @@ TEST(Threads, WriteWhatOneThreadWrites) {
     EXPECT_EQ(run(threaded, {.solve = c.settings}), 0);
     EXPECT_EQ(threaded.out(), alone.out());
     EXPECT_EQ(threaded.err(), "");
+  }
+}
+
+// Items handed one at a time to consumers that wait on a Signal, a wake_one an
+// item; the producer waits until each is taken. Whether the consumers sleep at
+// once (each wake a sleeper's), look briefly, or look the whole time (each
+// wake a token that one of several lookers claims), every item is taken once,
+// and the wake_all of the end ends every consumer. A wake that reached no
+// looker would leave each item to the end of a look, past the test's time
+// limit.
+TEST(Signal, EachWakeReachesAThreadThatLooksOrSleeps) {
+  const struct {
+    const char* name;
+    std::chrono::microseconds look;
+    int consumers, items;
+  } cases[] = {
+      {"sleep at once", 0us, 4, 2000},
+      {"look briefly", 50us, 4, 2000},
+      {"look the whole time", 1s, 6, 300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pipeline::Lock lock;
+    pipeline::Signal signal(c.look);
+    pipeline::Signal drained(0us);
+    int queued = 0;
+    bool done = false;
+    std::vector<int> taken(static_cast<std::size_t>(c.consumers), 0);
+    {
+      std::vector<std::jthread> threads;
+      for (std::size_t i = 0; i < taken.size(); ++i)
+        threads.emplace_back([&, i] {
+          std::unique_lock held(lock);
+          for (;;) {
+            signal.wait(held, [&] { return queued > 0 || done; });
+            if (queued == 0) return;
+            --queued;
+            ++taken[i];
+            held.unlock();
+            drained.wake_one();
+            held.lock();
+          }
+        });
+      std::unique_lock held(lock);
+      for (int n = 0; n < c.items; ++n) {
+        ++queued;
+        held.unlock();
+        signal.wake_one();
+        held.lock();
+        drained.wait(held, [&] { return queued == 0; });
+      }
+      done = true;
+      held.unlock();
+      signal.wake_all();
+    }
+    EXPECT_EQ(std::accumulate(taken.begin(), taken.end(), 0), c.items);
   }
 }
 
