@@ -171,9 +171,9 @@ def timed(program, stdin_bytes, out_path, runs):
 def figures(args):
     progonka = os.path.join(args.build, "progonka")
     # As the program takes them: one fewer than the cores up to four, two fewer
-    # (each thread bound to a core) from five on, at most 16.
+    # (each thread bound to a core) from five on, at most what the back pass can use.
     n = cores()
-    print(f"On {n} cores (the program uses up to {min(n - (2 if n >= 5 else 1), 16)} workers).")
+    print(f"On {n} cores (the program uses up to {min(n - (2 if n >= 5 else 1), 7)} workers).")
     with tempfile.TemporaryDirectory(dir=args.tmp) as tmp:
         out = os.path.join(tmp, "progonka.out")
         run_once(progonka, listed_input(10**7), out)  # the first run is not counted

@@ -208,7 +208,7 @@ TEST(Plan, TakesTheBuffersTheStorageHolds) {
 // The workers of a run: none below the threshold or on one core; one fewer
 // than the cores up to four, where the writer shares a core with a worker; from
 // five on two fewer, each thread bound to a core of its own, up to the most the
-// back pass can use (8: from 10 cores on the same); within the host's cap; as
+// back pass can use (7: from 9 cores on the same); within the host's cap; as
 // many as asked for, bound only where they and the chain and the writer fit the
 // cores.
 TEST(Plan, TakesTheWorkersThatPay) {
@@ -221,9 +221,9 @@ TEST(Plan, TakesTheWorkersThatPay) {
       {-1, 1, 17, 1 << 20, 0, false}, {-1, 2, 17, 1 << 20, 1, false},
       {-1, 3, 17, 1 << 20, 2, false}, {-1, 4, 17, 1 << 20, 3, false},
       {-1, 5, 17, 1 << 20, 3, true},  {-1, 8, 17, 1 << 20, 6, true},
-      {-1, 9, 17, 1 << 20, 7, true},  {-1, 10, 17, 1 << 20, 8, true},
-      {-1, 11, 17, 1 << 20, 8, true}, {-1, 15, 17, 1 << 20, 8, true},
-      {-1, 64, 17, 1 << 20, 8, true}, {-1, 64, 8, 1 << 20, 7, true},
+      {-1, 9, 17, 1 << 20, 7, true},  {-1, 10, 17, 1 << 20, 7, true},
+      {-1, 11, 17, 1 << 20, 7, true}, {-1, 15, 17, 1 << 20, 7, true},
+      {-1, 64, 17, 1 << 20, 7, true}, {-1, 64, 6, 1 << 20, 5, true},
       {-1, 8, 1, 1 << 20, 0, false},  {13, 15, 17, 1 << 20, 13, true},
       {-1, 8, 17, 1000, 0, false},    {5, 1, 1, 1 << 20, 5, false},
       {6, 8, 17, 1 << 20, 6, true},   {7, 8, 17, 1 << 20, 7, false},

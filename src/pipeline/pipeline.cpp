@@ -25,7 +25,7 @@ constexpr unsigned kBindFrom = 5;
 // values; once the workers keep up with the chain, more only wait, and each
 // wait and wake-up they share the lock and the chain's core with costs the
 // chain time (README's Performance section has the figures).
-constexpr std::size_t kMostUseful = 8;
+constexpr std::size_t kMostUseful = 7;
 
 }  // namespace
 
