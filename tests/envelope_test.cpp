@@ -110,7 +110,8 @@ TEST(Envelope, HoldsWhatTheValuesComeTo) {
     }
     const std::vector<plot::Column> expected = by_node(values, 3, plot::Grid::of(3, nodes).columns);
 
-    for (const std::size_t piece : {1UL, 3UL, 64UL, 4096UL, nodes}) {
+    for (const std::size_t piece :
+         {std::size_t{1}, std::size_t{3}, std::size_t{64}, std::size_t{4096}, nodes}) {
       SCOPED_TRACE("pieces of " + std::to_string(piece));
       std::vector<std::size_t> starts;
       for (std::size_t j = 0; j < nodes; j += piece)
