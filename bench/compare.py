@@ -9,6 +9,7 @@ the formatting and per-node figures from it.
     bench/compare.py --threads                   # whole-run time against the worker count
     bench/compare.py --cores [--counts 1,2,4,8,15] [--large]  # against the floor, by core count
     bench/compare.py --modes [--counts 1,4] [--large]  # each option's run against the default
+    bench/compare.py --every [--runs 5]          # every core count in turn, both problems
 
 --figures times, side by side with the sequential floor (sweep_bench's
 SequentialFloor: the forward pass and the back chain alone, one thread): N = 10^7
@@ -21,9 +22,17 @@ with its worker count set) at N = --n, listed to a file.
 --cores pins the program and the sequential floor to the same first C cores of
 this process's (taskset -c) for each count C, and runs them in alternating pairs:
 N = --n with every value listed to a file, its bytes held against a run on one
-thread; with --large also N = 2147483647 (1,061,100,572 values) to /dev/null on 4
-cores. It prints the median of the pairs' ratios against the goals, and the
-load average before and after, since other work on the machine skews them.
+thread, on each of two problems (PROBLEMS: one that lists the same line nearly
+every time, one whose values vary), each against the floor of the same problem;
+with --large also N = 2147483647 (1,061,100,572 values) to /dev/null on 4 cores.
+It prints the median of the pairs' ratios against the goals, and the load
+average before and after, since other work on the machine skews them.
+
+--every runs the program on every core count from 1 to the cores allowed, one
+after another in each round, on both problems, N = --n listed to a file, and
+the floors on one core; it prints the medians against the floor and against
+the best of the smaller counts, and says whether any count is slower than a
+smaller one by more than the machine's noise.
 
 --modes pins the program to the first C cores for each count C and times the run
 of each option line (-q, -t -a, -d 17, --digits=exact) against the run with no
@@ -119,23 +128,33 @@ def cores():
     return len(os.sched_getaffinity(0))
 
 
-def listed_input(n):
-    return f"{n} -1e9 1e9 1 1 0 0.1 0 0 0 1\n".encode()
+# The problems the whole runs solve: one that lists 20000 nearly every time
+# (230 distinct lines at N = 10^7, so every branch of the formatting is
+# predicted), and one whose values vary (1.5 million distinct lines at 10^7,
+# from 0.16 to 7.5*10^8, nine in ten between 10^4 and 10^6). Each with the name
+# of its sequential floor in sweep_bench.
+PROBLEMS = {"listed": ("{n} -1e9 1e9 1 1 0 0.1 0 0 0 1\n", "SequentialFloor"),
+            "varied": ("{n} -1e9 1e9 1 1 0 0.1 0 0 1 1e-6\n", "SequentialFloorVaried")}
 
 
-def floor_seconds(args, n, runs, pin=()):
+def listed_input(n, problem="listed"):
+    return PROBLEMS[problem][0].format(n=n).encode()
+
+
+def floor_seconds(args, n, runs, pin=(), problem="listed"):
     """Median wall time of the sequential floor at N = n, from sweep_bench."""
     bench = os.path.join(args.build, "bench", "sweep_bench")
     if not os.path.exists(bench):
         sys.exit("sweep_bench not built (Google Benchmark not found): no floor to compare with")
+    name = PROBLEMS[problem][1]
     result = subprocess.run(
-        [*pin, bench, f"--benchmark_filter=^SequentialFloor/{n}(/iterations:1)?$",
+        [*pin, bench, f"--benchmark_filter=^{name}/{n}(/iterations:1)?$",
          f"--benchmark_repetitions={runs}", "--benchmark_format=json"],
         check=True, capture_output=True, text=True)
     times = [b["real_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1}[b["time_unit"]]
              for b in json.loads(result.stdout)["benchmarks"] if b.get("run_type") == "iteration"]
     if not times:
-        sys.exit(f"sweep_bench has no SequentialFloor at N = {n}")
+        sys.exit(f"sweep_bench has no {name} at N = {n}")
     return statistics.median(times)
 
 
@@ -152,9 +171,9 @@ def timed(program, stdin_bytes, out_path, runs):
 def figures(args):
     progonka = os.path.join(args.build, "progonka")
     # As the program takes them: one fewer than the cores up to four, two fewer
-    # (each thread bound to a core) from five on, at most 16.
+    # (each thread bound to a core) from five on, at most what the back pass can use.
     n = cores()
-    print(f"On {n} cores (the program uses up to {min(n - (2 if n >= 5 else 1), 16)} workers).")
+    print(f"On {n} cores (the program uses up to {min(n - (2 if n >= 5 else 1), 7)} workers).")
     with tempfile.TemporaryDirectory(dir=args.tmp) as tmp:
         out = os.path.join(tmp, "progonka.out")
         run_once(progonka, listed_input(10**7), out)  # the first run is not counted
@@ -215,12 +234,12 @@ def threads_table(args):
             print(line + (f"   {t / floor:7.2f}" if floor else ""))
 
 
-# What each core count's ratio to the floor is to be at most.
-GOALS = {1: 3.0, 2: 2.0, 4: 1.4, 8: 1.25, 15: 1.2}
+# What each core count's ratio to the floor is to be at most, on both problems.
+GOALS = {1: 1.9, 2: 1.5, 4: 1.25, 8: 1.12, 15: 1.10}
 LARGE = (b"2147483647 -10 10 1 1 0 0 0 0 1 1\n", 4, 1.2)  # input, cores, goal
 
 
-def paired(args, pin, stdin_bytes, out_path, n, runs):
+def paired(args, pin, stdin_bytes, out_path, n, runs, problem="listed"):
     """Medians of the program's time, the floor's and their ratio over `runs`
     alternating pairs on the cores of pin, and the program's largest peak."""
     progonka = os.path.join(args.build, "progonka")
@@ -228,7 +247,7 @@ def paired(args, pin, stdin_bytes, out_path, n, runs):
     times, floors, ratios, peak = [], [], [], 0
     for _ in range(runs):
         t, rss = run_once([*pin, progonka], stdin_bytes, out_path)
-        f = floor_seconds(args, n, 1, pin)
+        f = floor_seconds(args, n, 1, pin, problem)
         times.append(t)
         floors.append(f)
         ratios.append(t / f)
@@ -248,32 +267,111 @@ def core_counts(args):
     return allowed, counts
 
 
+def pinned(allowed, c):
+    return ["taskset", "-c", ",".join(str(cpu) for cpu in allowed[:c])]
+
+
+def one_thread_outputs(args, tmp):
+    """Each problem's bytes from a run on one thread, at N = --n."""
+    references = {}
+    for problem in PROBLEMS:
+        references[problem] = os.path.join(tmp, f"alone-{problem}.out")
+        run_once([os.path.join(args.build, "bench", "sweep_threads"), "0"],
+                 listed_input(args.n, problem), references[problem])
+    return references
+
+
+def same_bytes(a, b):
+    return subprocess.run(["cmp", "-s", a, b]).returncode == 0
+
+
 def cores_table(args):
     allowed, counts = core_counts(args)
-    print(f"N = {args.n:,}, every value listed to a file, against the sequential floor on the "
-          f"same cores, medians of {args.runs} alternating pairs:")
-    print("  cores   run s   floor s   run / floor   goal   peak MiB")
+    print(f"N = {args.n:,}, every value listed to a file, against the sequential floor of the "
+          f"same problem on the same cores, medians of {args.runs} alternating pairs; "
+          f"'listed': {listed_input(args.n).decode().strip()!r}, 'varied': "
+          f"{listed_input(args.n, 'varied').decode().strip()!r}:")
+    print("  cores   problem   run s   floor s   run / floor   goal   peak MiB")
     with tempfile.TemporaryDirectory(dir=args.tmp) as tmp:
-        out, reference = os.path.join(tmp, "cores.out"), os.path.join(tmp, "alone.out")
-        run_once([os.path.join(args.build, "bench", "sweep_threads"), "0"], listed_input(args.n),
-                 reference)
+        out = os.path.join(tmp, "cores.out")
+        references = one_thread_outputs(args, tmp)
         for c in counts:
-            pin = ["taskset", "-c", ",".join(str(cpu) for cpu in allowed[:c])]
-            t, f, ratio, peak = paired(args, pin, listed_input(args.n), out, args.n, args.runs)
-            if subprocess.run(["cmp", "-s", out, reference]).returncode != 0:
-                sys.exit(f"on {c} cores the program wrote other bytes than one thread")
-            goal = GOALS.get(c)
-            met = "" if goal is None else ("  met" if ratio <= goal else "  MISSED")
-            print(f"  {c:5}   {t:5.3f}   {f:7.3f}   {ratio:11.2f}   {goal or '-':>4}{met:7}"
-                  f" {peak / 2**20:6.1f}")
+            for problem in PROBLEMS:
+                t, f, ratio, peak = paired(args, pinned(allowed, c), listed_input(args.n, problem),
+                                           out, args.n, args.runs, problem)
+                if not same_bytes(out, references[problem]):
+                    sys.exit(f"on {c} cores the program wrote other bytes than one thread "
+                             f"({problem})")
+                goal = GOALS.get(c)
+                met = "" if goal is None else ("  met" if ratio <= goal else "  MISSED")
+                print(f"  {c:5}   {problem:7}   {t:5.3f}   {f:7.3f}   {ratio:11.2f}   "
+                      f"{goal or '-':>4}{met:7} {peak / 2**20:6.1f}")
     if args.large:
         stdin_bytes, c, goal = LARGE
-        pin = ["taskset", "-c", ",".join(str(cpu) for cpu in allowed[:c])]
-        t, f, ratio, peak = paired(args, pin, stdin_bytes, os.devnull, 2147483647, args.large_runs)
+        t, f, ratio, peak = paired(args, pinned(allowed, c), stdin_bytes, os.devnull, 2147483647,
+                                   args.large_runs)
         print(f"N = 2147483647, {stdin_bytes.decode().strip()!r} to /dev/null on {c} cores, "
               f"medians of {args.large_runs} pairs: run {t:.1f} s, floor {f:.1f} s, ratio "
               f"{ratio:.2f} (goal {goal}{', met' if ratio <= goal else ', MISSED'}), peak RSS "
               f"{peak / 2**20:.1f} MiB")
+    print(f"load average after: {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
+
+
+# Where a count's median may exceed the best of the smaller counts' and still
+# be taken as no slower: what one minute differs from the next on a shared machine.
+NOISE = 0.03
+
+
+def every_table(args):
+    """Every core count from 1 to the cores allowed, side by side: each round
+    runs the program on each count in turn (in reverse every other round, so
+    that a drift of the machine's load favours no end) on both problems, and
+    the floor of each on one core. Medians; each count against the best of
+    the smaller ones."""
+    allowed, _ = core_counts(args)
+    counts = list(range(1, len(allowed) + 1))
+    progonka = os.path.join(args.build, "progonka")
+    times = {(c, p): [] for c in counts for p in PROBLEMS}
+    floors = {p: [] for p in PROBLEMS}
+    with tempfile.TemporaryDirectory(dir=args.tmp) as tmp:
+        out = os.path.join(tmp, "every.out")
+        references = one_thread_outputs(args, tmp)
+        for r in range(args.runs + 1):
+            for c in (counts if r % 2 == 0 else counts[::-1]):
+                for problem in PROBLEMS:
+                    t, _ = run_once([*pinned(allowed, c), progonka],
+                                    listed_input(args.n, problem), out)
+                    if r == 0:  # not counted; the bytes checked once
+                        if not same_bytes(out, references[problem]):
+                            sys.exit(f"on {c} cores the program wrote other bytes than one "
+                                     f"thread ({problem})")
+                    else:
+                        times[(c, problem)].append(t)
+            if r > 0 and args.n == 10**7:  # where sweep_bench has both floors
+                for problem in PROBLEMS:
+                    floors[problem].append(
+                        floor_seconds(args, args.n, 1, pinned(allowed, 1), problem))
+    floor = {p: statistics.median(floors[p]) if floors[p] else None for p in PROBLEMS}
+    print(f"N = {args.n:,}, every value listed to a file, each core count in turn, medians of "
+          f"{args.runs} rounds" + ("; the floors (one core) " + ", ".join(
+              f"{p} {floor[p]:.3f} s" for p in PROBLEMS) if floor["listed"] else "") + ":")
+    print("  cores" + "".join(f"   {p:>6} s   / floor   / best below" for p in PROBLEMS))
+    slower = []
+    best = {p: None for p in PROBLEMS}
+    for c in counts:
+        line = f"  {c:5}"
+        for problem in PROBLEMS:
+            t = statistics.median(times[(c, problem)])
+            f = floor[problem]
+            b = best[problem]
+            line += (f"   {t:8.3f}   " + (f"{t / f:7.2f}" if f else f"{'-':>7}") + "   " +
+                     (f"{t / b:10.3f}" if b else f"{'-':>10}"))
+            if b and t > b * (1 + NOISE):
+                slower.append(f"{c} cores on '{problem}' ({t / b:.3f} of the best below)")
+            best[problem] = t if b is None else min(b, t)
+        print(line)
+    print("  every count at least as fast as each smaller one (within "
+          f"{NOISE:.0%}): " + ("yes" if not slower else "no: " + "; ".join(slower)))
     print(f"load average after: {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
 
 
@@ -371,6 +469,8 @@ def main():
                         help="whole-run time against the number of worker threads")
     parser.add_argument("--cores", action="store_true",
                         help="whole runs against the floor pinned to the same cores, by core count")
+    parser.add_argument("--every", action="store_true",
+                        help="every core count in turn, both problems: none slower than fewer")
     parser.add_argument("--modes", action="store_true",
                         help="each option line's run against the default, by core count")
     parser.add_argument("--counts", default=None,
@@ -385,6 +485,9 @@ def main():
         args.counts = "1,4" if args.modes else "1,2,4,8,15"
     if args.modes:
         modes_table(args)
+        return
+    if args.every:
+        every_table(args)
         return
     if args.cores:
         cores_table(args)

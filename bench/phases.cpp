@@ -44,6 +44,11 @@ Problem problem(std::int64_t N) {
   return {static_cast<std::int32_t>(N), -1e9, 1e9, 1, 1, 0, 0.1, 0, 0, 0, 1};
 }
 
+// Its other problem, whose listed values vary (bench/compare.py --cores).
+Problem varied(std::int64_t N) {
+  return {static_cast<std::int32_t>(N), -1e9, 1e9, 1, 1, 0, 0.1, 0, 0, 1, 1e-6};
+}
+
 const std::size_t kSegment = sweep::pipeline::Settings{}.segment;
 
 // The storage of a solve on one thread: checkpoints and one segment's CX, DX.
@@ -99,8 +104,7 @@ struct FileOutput final : sweep::io::Output {
 // then the chain of the back substitution, Y = CX (DX - Y), N - 3 times over one
 // segment's values that stay in the cache. No table, no checkpoint, no output:
 // what any way of running the rest beside it cannot go below.
-void SequentialFloor(benchmark::State& state) {
-  const Problem p = problem(state.range(0));
+void floor_of(benchmark::State& state, const Problem& p) {
   const Sweep s = sweep::solver::begin(p);
   std::vector<double> cx(kSegment), dx(kSegment);
   sweep::solver::sweep_segment(s, sweep::solver::first_node(s), cx, dx);
@@ -117,6 +121,14 @@ void SequentialFloor(benchmark::State& state) {
     benchmark::DoNotOptimize(y);
   }
   per_node(state);
+}
+
+void SequentialFloor(benchmark::State& state) {
+  floor_of(state, problem(state.range(0)));
+}
+
+void SequentialFloorVaried(benchmark::State& state) {
+  floor_of(state, varied(state.range(0)));
 }
 
 // The forward pass as a solve runs it: checkpoints, each segment into one buffer.
@@ -199,6 +211,7 @@ BENCHMARK(SequentialFloor)
     ->Arg(2147483647)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+BENCHMARK(SequentialFloorVaried)->Arg(10000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ForwardPass)->Apply(at_three_sizes);
 BENCHMARK_TEMPLATE(SolveListed, NullOutput)->Apply(at_three_sizes);
 BENCHMARK_TEMPLATE(SolveListed, FileOutput)->Apply(at_three_sizes);

@@ -8,7 +8,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <mutex>
+#include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cp1251.hpp"
@@ -16,6 +19,7 @@
 #include "format/general6.hpp"
 #include "format/lines.hpp"
 #include "listing_run.hpp"
+#include "pipeline/signal.hpp"
 #include "run.hpp"
 
 namespace sweep {
@@ -86,6 +90,62 @@ TEST(Threads, WriteWhatOneThreadWrites) {
   }
 }
 
+// Items handed one at a time to consumers that wait on a Signal, a wake_one an
+// item; the producer waits until each is taken. Whether the consumers sleep at
+// once (each wake a sleeper's), look briefly, or look the whole time (each
+// wake a token that one of several lookers claims), every item is taken once,
+// and the wake_all of the end ends every consumer. A wake that reached no
+// looker would leave each item to the end of a look, past the test's time
+// limit.
+TEST(Signal, EachWakeReachesAThreadThatLooksOrSleeps) {
+  const struct {
+    const char* name;
+    std::chrono::microseconds look;
+    int consumers, items;
+  } cases[] = {
+      {"sleep at once", 0us, 4, 2000},
+      {"look briefly", 50us, 4, 2000},
+      {"look the whole time", 1s, 6, 300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pipeline::Lock lock;
+    pipeline::Signal signal(c.look);
+    pipeline::Signal drained(0us);
+    int queued = 0;
+    bool done = false;
+    std::vector<int> taken(static_cast<std::size_t>(c.consumers), 0);
+    {
+      std::vector<std::jthread> threads;
+      for (std::size_t i = 0; i < taken.size(); ++i)
+        threads.emplace_back([&, i] {
+          std::unique_lock held(lock);
+          for (;;) {
+            signal.wait(held, [&] { return queued > 0 || done; });
+            if (queued == 0) return;
+            --queued;
+            ++taken[i];
+            held.unlock();
+            drained.wake_one();
+            held.lock();
+          }
+        });
+      std::unique_lock held(lock);
+      for (int n = 0; n < c.items; ++n) {
+        ++queued;
+        held.unlock();
+        signal.wake_one();
+        held.lock();
+        drained.wait(held, [&] { return queued == 0; });
+      }
+      done = true;
+      held.unlock();
+      signal.wake_all();
+    }
+    EXPECT_EQ(std::accumulate(taken.begin(), taken.end(), 0), c.items);
+  }
+}
+
 // The segment buffers go round the ring as far as the storage allows: never
 // past it, unless that would leave fewer than two; more with more storage, up
 // to a bound the workers set; none but one without threads.
@@ -147,9 +207,10 @@ TEST(Plan, TakesTheBuffersTheStorageHolds) {
 
 // The workers of a run: none below the threshold or on one core; one fewer
 // than the cores up to four, where the writer shares a core with a worker; from
-// five on two fewer, each thread bound to a core of its own; within the host's
-// cap; as many as asked for, bound only where they and the chain and the writer
-// fit the cores.
+// five on two fewer, each thread bound to a core of its own, up to the most the
+// back pass can use (7: from 9 cores on the same); within the host's cap; as
+// many as asked for, bound only where they and the chain and the writer fit the
+// cores.
 TEST(Plan, TakesTheWorkersThatPay) {
   const struct {
     int workers;
@@ -157,14 +218,16 @@ TEST(Plan, TakesTheWorkersThatPay) {
     std::size_t N, expected;
     bool bound;
   } cases[] = {
-      {-1, 1, 17, 1 << 20, 0, false},  {-1, 2, 17, 1 << 20, 1, false},
-      {-1, 3, 17, 1 << 20, 2, false},  {-1, 4, 17, 1 << 20, 3, false},
-      {-1, 5, 17, 1 << 20, 3, true},   {-1, 8, 17, 1 << 20, 6, true},
-      {-1, 15, 17, 1 << 20, 13, true}, {-1, 64, 17, 1 << 20, 16, true},
-      {-1, 64, 9, 1 << 20, 8, true},   {-1, 8, 1, 1 << 20, 0, false},
-      {-1, 8, 17, 1000, 0, false},     {5, 1, 1, 1 << 20, 5, false},
-      {6, 8, 17, 1 << 20, 6, true},    {7, 8, 17, 1 << 20, 7, false},
-      {2, 4, 17, 1 << 20, 2, false},   {0, 64, 17, 1 << 20, 0, false},
+      {-1, 1, 17, 1 << 20, 0, false}, {-1, 2, 17, 1 << 20, 1, false},
+      {-1, 3, 17, 1 << 20, 2, false}, {-1, 4, 17, 1 << 20, 3, false},
+      {-1, 5, 17, 1 << 20, 3, true},  {-1, 8, 17, 1 << 20, 6, true},
+      {-1, 9, 17, 1 << 20, 7, true},  {-1, 10, 17, 1 << 20, 7, true},
+      {-1, 11, 17, 1 << 20, 7, true}, {-1, 15, 17, 1 << 20, 7, true},
+      {-1, 64, 17, 1 << 20, 7, true}, {-1, 64, 6, 1 << 20, 5, true},
+      {-1, 8, 1, 1 << 20, 0, false},  {13, 15, 17, 1 << 20, 13, true},
+      {-1, 8, 17, 1000, 0, false},    {5, 1, 1, 1 << 20, 5, false},
+      {6, 8, 17, 1 << 20, 6, true},   {7, 8, 17, 1 << 20, 7, false},
+      {2, 4, 17, 1 << 20, 2, false},  {0, 64, 17, 1 << 20, 0, false},
   };
   for (const auto& c : cases) {
     pipeline::Settings s;

@@ -6,9 +6,28 @@
 
 namespace sweep::machine {
 
+namespace {
+
+// Tries for the lock before sleeping on it. The threads of a solve hold it for
+// a few hundred instructions at a time, and glibc's default mutex sleeps at
+// once on contention: a system call each side, each longer than the wait.
+constexpr int kTries = 64;
+
+void pause() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
 // Any thread that does not hold it. glibc's lock of a default mutex allocates
 // nothing and gives none of the errors std::mutex::lock would throw for.
 void Lock::lock() noexcept {
+  for (int i = 0; i < kTries; ++i) {
+    if (mutex_.try_lock()) return;
+    pause();
+  }
   mutex_.lock();
 }
 

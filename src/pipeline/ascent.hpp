@@ -17,7 +17,8 @@ struct Plan;
 // text; the writer writes the slots in ascending order of their segments.
 // Single-threaded, as Ring is: the threaded solve holds its lock around each
 // call and wakes the threads a change's Wake names once the change is made;
-// a thread looks again under the lock before it sleeps.
+// a thread looks again under the lock before it sleeps (Signal: a waker's
+// wake_one reaches one thread, which looks, or sleeps and is woken).
 //
 // Segments lowest .. K-1, segment k in slot k % S. A slot is
 //   free       its segment is written (at first, every slot): a taker may

@@ -216,7 +216,15 @@ void Parallel::perform(std::unique_lock<Lock>& held, const Ring::Work& w) {
   else
     recompute(w);
   held.lock();
-  wake(w.kind == Ring::Work::piece ? ring_->formatted(w, bytes) : ring_->computed(w));
+  wake_unlocked(held,
+                w.kind == Ring::Work::piece ? ring_->formatted(w, bytes) : ring_->computed(w));
+}
+
+void Parallel::wake_unlocked(std::unique_lock<Lock>& held, const Ring::Wake& w) {
+  if (!w.chain && !w.writer && w.workers == 0) return;
+  held.unlock();
+  wake(w);
+  held.lock();
 }
 
 void Parallel::wake(const Ring::Wake& w) {
@@ -307,7 +315,7 @@ void Parallel::write(Queue& queue) {
       wake(stopped);
       return;
     }
-    wake(queue.written(count));
+    wake_unlocked(held, queue.written(count));
   }
 }
 

@@ -49,7 +49,8 @@ namespace sweep::pipeline {
 //
 // Every change of the ring is made under lock_, which so orders each hand-over
 // of the data a state gives to one thread, and the threads the change names
-// are woken after it (wake); the thread bodies below do the work outside it.
+// are woken after it, outside the lock (wake, wake_unlocked); the thread bodies
+// below do the work outside it.
 // The checkpoints are the chain's while it writes them and only read after.
 // The writer's Output is the writer thread's alone from start() to the end of
 // solve(). The envelope of a picture is summed up by the threads that format,
@@ -99,6 +100,9 @@ class Parallel {
   // Wakes the threads w names. From any thread, with lock_ held or not, once
   // the change of the ring that gave w is made under it.
   void wake(const Ring::Wake& w);
+  // The same from a thread that holds held: it leaves the lock meanwhile, where
+  // w names anyone, so that no thread waits for the lock through a system call.
+  void wake_unlocked(std::unique_lock<Lock>& held, const Ring::Wake& w);
   std::size_t format(const Ring::Work& piece);  // bytes of its text
   // Sums up values[j], node + j's, into the envelope, where there is one. From any thread.
   void gather(std::span<const double> values, std::size_t node);

@@ -20,6 +20,13 @@ namespace {
 // README's Performance section).
 constexpr unsigned kBindFrom = 5;
 
+// The most workers the back pass can use. The chain substitutes a segment back
+// in a small part of the time a worker takes to recompute one and format its
+// values; once the workers keep up with the chain, more only wait, and each
+// wait and wake-up they share the lock and the chain's core with costs the
+// chain time (README's Performance section has the figures).
+constexpr std::size_t kMostUseful = 7;
+
 }  // namespace
 
 std::size_t workers_for(std::size_t N, const Settings& settings) {
@@ -32,7 +39,7 @@ std::size_t workers_for(std::size_t N, const Settings& settings) {
   const unsigned n = settings.cores;
   if (n < 2 || settings.max_threads < 2) return 0;
   const unsigned beside = n >= kBindFrom ? 2 : 1;  // the chain, and the writer when bound
-  return std::min<std::size_t>(n - beside, settings.max_threads - 1);
+  return std::min<std::size_t>({n - beside, settings.max_threads - 1, kMostUseful});
 }
 
 namespace {

@@ -59,7 +59,12 @@ struct Plan;
 //   to list.
 // A worker that takes a piece wakes another while pieces are left, so that a
 // listed segment's pieces are formatted side by side while the chain wakes one
-// thread a segment, not one a piece.
+// thread a segment, not one a piece. A wake of one worker goes to one that
+// looks for work without the lock or else to one that sleeps (Signal); a
+// looker that misses it looks under the lock when its look ends, before it
+// sleeps, so the argument below holds whichever thread the wake reaches. A
+// thread that changes the ring wakes whom the change names after leaving the
+// lock, so that no thread waits for the lock through another's system call.
 //
 // Why nothing waits forever (while no one stops), given those wakes:
 // - A listed buffer comes free. Workers take pieces before anything else, and a
