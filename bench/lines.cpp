@@ -1,6 +1,7 @@
 // The cost of a listed value's line in the formats other than the first:
 // format_line at 17, 12 and 1 digits and the shortest, and a table's line at 6,
-// beside std::to_chars and snprintf on the same values.
+// beside std::to_chars and snprintf on the same values; and the envelope a
+// picture sums the values up in.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "format/lines.hpp"
 #include "pipeline/pipeline.hpp"
+#include "plot/envelope.hpp"
 #include "solver/listing.hpp"
 #include "solver/sweep.hpp"
 
@@ -164,6 +166,21 @@ void FormatLinesPieces(benchmark::State& state) {
   per_value(state, v.size());
 }
 
+// A picture's envelope of the same values, summed up in pieces of a segment's
+// size as the threads that format sum them up, beside the 6-digit lines' cost.
+void EnvelopeOfPieces(benchmark::State& state) {
+  const std::vector<double>& v = values(state.range(0));
+  const std::size_t piece = sweep::pipeline::Settings{}.segment;
+  sweep::plot::Envelope envelope(3, v.size());
+  for (auto _ : state) {
+    envelope.begin({.x1 = -1e9, .xn = 1e9});
+    for (std::size_t at = 0; at < v.size(); at += piece)
+      envelope.add(std::span(v.data() + at, std::min(piece, v.size() - at)), 3 + at);
+    benchmark::DoNotOptimize(envelope.tally().listed);
+  }
+  per_value(state, v.size());
+}
+
 void digits_on_sets(benchmark::internal::Benchmark* b) {
   b->ArgNames({"set", "digits"})->Unit(benchmark::kMillisecond);
   for (std::int64_t set = 0; set < kSets; ++set)
@@ -182,6 +199,7 @@ BENCHMARK(ToChars)->Apply(digits_on_sets);
 BENCHMARK(Snprintf)->Apply(digits_on_sets);
 BENCHMARK(FormatTableLine)->Apply(on_sets);
 BENCHMARK(SnprintfTableLine)->Apply(on_sets);
+BENCHMARK(EnvelopeOfPieces)->Apply(on_sets);
 // 17 digits and the table's line (-1).
 BENCHMARK(FormatLinesPieces)
     ->ArgNames({"set", "digits"})

@@ -145,6 +145,59 @@ TEST(WholeFile, DiscardLeavesThePathAsItWas) {
   }
 }
 
+// A link stays a link: the file it names is replaced, beside which the new
+// file is made. A path that names a device or a pipe (/dev/null, a FIFO, what
+// /dev/stdout leads to) is written as it is, never renamed over.
+TEST(WholeFile, ALinkIsFollowedAndADeviceOrAPipeWrittenAsItIs) {
+  const Folder folder, elsewhere;
+  const std::string target = elsewhere / "real.svg", link = folder / "link.svg";
+  put(target, "old");
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  LinuxHost host;
+  int failure = 0;
+  io::Output* out = host.create_whole_file(link.c_str(), failure);
+  ASSERT_NE(out, nullptr) << failure;
+  EXPECT_EQ(elsewhere.names().size(), 2U);  // the new file beside the target
+  ASSERT_TRUE(out->write("<svg/>"));
+  ASSERT_TRUE(host.commit_whole_file(failure)) << failure;
+  struct stat there {};
+  ASSERT_EQ(lstat(link.c_str(), &there), 0);
+  EXPECT_TRUE(S_ISLNK(there.st_mode));
+  EXPECT_EQ(contents(target), "<svg/>");
+  EXPECT_EQ(elsewhere.names(), std::set<std::string>{"real.svg"});
+
+  // A pipe: its reader gets the bytes, and the pipe stays one.
+  const std::string fifo = folder / "pipe.svg";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  out = host.create_whole_file(fifo.c_str(), failure);
+  ASSERT_NE(out, nullptr) << failure;
+  ASSERT_TRUE(out->write("<svg/>"));
+  ASSERT_TRUE(host.commit_whole_file(failure)) << failure;
+  char got[16] = {};
+  EXPECT_EQ(read(reader, got, sizeof got), 6);
+  EXPECT_EQ(std::string(got), "<svg/>");
+  close(reader);
+  ASSERT_EQ(stat(fifo.c_str(), &there), 0);
+  EXPECT_TRUE(S_ISFIFO(there.st_mode));
+
+  // /dev/null, through a link to it: both stay what they were.
+  const std::string to_null = folder / "null.svg";
+  ASSERT_EQ(symlink("/dev/null", to_null.c_str()), 0);
+  for (const std::string& device : {std::string("/dev/null"), to_null}) {
+    out = host.create_whole_file(device.c_str(), failure);
+    ASSERT_NE(out, nullptr) << failure;
+    ASSERT_TRUE(out->write("<svg/>"));
+    host.discard_whole_file();
+    ASSERT_EQ(stat("/dev/null", &there), 0);
+    EXPECT_TRUE(S_ISCHR(there.st_mode));
+  }
+  ASSERT_EQ(lstat(to_null.c_str(), &there), 0);
+  EXPECT_TRUE(S_ISLNK(there.st_mode));
+  EXPECT_EQ(folder.names(), (std::set<std::string>{"link.svg", "null.svg", "pipe.svg"}));
+}
+
 TEST(WholeFile, CyrillicAndLongNamesAreWrittenAsTheyAre) {
   const Folder folder;
   for (const std::string& name :

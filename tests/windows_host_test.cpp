@@ -127,7 +127,9 @@ TEST(WindowsWholeFile, CommitPutsEveryByteInThePathsPlaceAndDiscardLeavesItAsItW
       ASSERT_TRUE(out->write(bytes.substr(0, 100)));
       ASSERT_TRUE(out->write(bytes.substr(100)));
       EXPECT_EQ(folder.names().size(), existed ? 2U : 1U);
-      if (existed) EXPECT_EQ(contents(path), "old");
+      if (existed) {
+        EXPECT_EQ(contents(path), "old");
+      }
       ASSERT_TRUE(made.host.commit_whole_file(failure)) << failure;
       EXPECT_EQ(folder.names(), std::set<std::wstring>{name});
       EXPECT_TRUE(contents(path) == bytes);
@@ -162,6 +164,23 @@ TEST(WindowsWholeFile, APathThatCannotBeWrittenFailsWithTheSystemsReason) {
     EXPECT_EQ(made.host.create_whole_file(utf8(c.path).c_str(), failure), nullptr);
     EXPECT_EQ(failure, c.failure);
     EXPECT_EQ(folder.names(), std::set<std::wstring>{L"folder"});
+  }
+}
+
+// The device NUL, in a folder or alone, is written as it is: no new file
+// beside it, none put in its place.
+TEST(WindowsWholeFile, ADeviceIsWrittenAsItIs) {
+  const Folder folder;
+  for (const std::wstring& path : {std::wstring(L"NUL"), folder.path() + L"\\NUL"}) {
+    SCOPED_TRACE(utf8(path));
+    Utf8Host made;
+    int failure = 0;
+    io::Output* const out = made.host.create_whole_file(utf8(path).c_str(), failure);
+    ASSERT_NE(out, nullptr) << failure;
+    EXPECT_TRUE(folder.names().empty());
+    ASSERT_TRUE(out->write("<svg/>"));
+    EXPECT_TRUE(made.host.commit_whole_file(failure)) << failure;
+    EXPECT_TRUE(folder.names().empty());
   }
 }
 

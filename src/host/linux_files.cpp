@@ -98,6 +98,20 @@ bool FileOutput::write(std::string_view bytes) {
 
 io::Output* WholeFile::create(const char* path, int& failure) {
   assert(!open_ && "one whole file at a time");
+  // A device, a pipe or a socket, whatever link leads to it, is written as it is.
+  struct stat target {};
+  if (stat(path, &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode))
+    return open_direct(path, failure);
+  // The file a link names takes the new file's place, not the link.
+  std::array<char, PATH_MAX> resolved{};
+  struct stat link {};
+  if (lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (realpath(path, resolved.data()) == nullptr) {
+      failure = errno;
+      return nullptr;
+    }
+    path = resolved.data();
+  }
   const std::string_view whole = path;
   const std::size_t slash = whole.rfind('/');
   const std::string_view folder =
@@ -149,8 +163,30 @@ io::Output* WholeFile::create(const char* path, int& failure) {
   return &out_;
 }
 
+// A device, a pipe or a socket: written as it is, nothing to rename or remove.
+io::Output* WholeFile::open_direct(const char* path, int& failure) {
+  const int fd = open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    failure = errno;
+    return nullptr;
+  }
+  out_.fd_ = fd;
+  out_.failure_ = 0;
+  direct_ = true;
+  open_ = true;
+  return &out_;
+}
+
 bool WholeFile::commit(int& failure) {
   assert(open_ && "a whole file was made");
+  if (direct_) {
+    int failed = out_.failure_;
+    if (close(out_.fd_) != 0 && failed == 0) failed = errno;
+    out_.fd_ = -1;
+    direct_ = open_ = false;
+    failure = failed;
+    return failed == 0;
+  }
   const SignalsHeld held(ending_signals());
   int failed = out_.failure_;
   // A file that cannot be flushed (EINVAL: its file system does not) is as
@@ -170,6 +206,12 @@ bool WholeFile::commit(int& failure) {
 
 void WholeFile::discard() {
   if (!open_) return;
+  if (direct_) {
+    close(out_.fd_);
+    out_.fd_ = -1;
+    direct_ = open_ = false;
+    return;
+  }
   const SignalsHeld held(ending_signals());
   close(out_.fd_);
   out_.fd_ = -1;

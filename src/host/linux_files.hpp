@@ -2,6 +2,10 @@
 
 // A file written whole or not at all on a Linux host: a new file beside the
 // one it is to replace, renamed over it once written and flushed to disk.
+// A symbolic link is followed, so that the file it names is replaced and the
+// link stays; a path that names no regular file but a device, a pipe or a
+// socket (/dev/stdout, /dev/null) is written as it is, since a rename would put
+// a file in its place.
 //
 // While the new file exists, each signal whose default action ends the
 // process (and that it has not been given another action for, nor ignored)
@@ -43,9 +47,11 @@ class WholeFile {
   WholeFile& operator=(const WholeFile&) = delete;
   ~WholeFile() { discard(); }
 
-  // Makes the new file for path in path's folder, with the mode a new file
-  // gets there (0666 less the umask), and returns its Output; nullptr with
-  // failure the errno where it cannot be made, or path names a directory.
+  // Makes the new file for path in the folder of the file path names (a
+  // link followed), with the mode a new file gets there (0666 less the
+  // umask), and returns its Output; nullptr with failure the errno where it
+  // cannot be made, or path names a directory. For a device, a pipe or a
+  // socket, the Output writes path itself.
   io::Output* create(const char* path, int& failure);
   // The new file flushed to disk and renamed to path; false, with failure the
   // errno, and the new file removed, where a write, the flush, the close or
@@ -55,8 +61,11 @@ class WholeFile {
   void discard();
 
  private:
+  io::Output* open_direct(const char* path, int& failure);
+
   FileOutput out_;
-  bool open_ = false;  // the new file exists
+  bool open_ = false;    // the new file exists, or path is open
+  bool direct_ = false;  // path itself is written: no new file, no rename
 };
 
 }  // namespace sweep::host

@@ -59,6 +59,20 @@ bool FileOutput::write(std::string_view bytes) {
 
 io::Output* WholeFile::create(std::wstring path, int& failure) {
   assert(!open_ && "one whole file at a time");
+  // A device or a pipe (NUL, CON, \\.\pipe\...) is written as it is: a move
+  // would not put a file in its place.
+  const HANDLE existing =
+      CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (existing != INVALID_HANDLE_VALUE) {
+    if (GetFileType(existing) != FILE_TYPE_DISK) {
+      out_.handle_ = existing;
+      out_.failure_ = 0;
+      open_ = direct_ = true;
+      return &out_;
+    }
+    CloseHandle(existing);
+  }
   const std::size_t cut = path.find_last_of(L"\\/:");
   const std::size_t leaf = cut == std::wstring::npos ? 0 : cut + 1;
   // What the system says of path before the run's work: a folder missing,
@@ -113,6 +127,13 @@ io::Output* WholeFile::create(std::wstring path, int& failure) {
 bool WholeFile::commit(int& failure) {
   assert(open_ && "a whole file was made");
   const std::lock_guard lock(file_lock);
+  if (direct_) {
+    failure = out_.failure_;
+    if (!CloseHandle(out_.handle_) && failure == 0) failure = last_error();
+    out_.handle_ = nullptr;
+    open_ = direct_ = false;
+    return failure == 0;
+  }
   int failed = out_.failure_;
   if (ended_) failed = ERROR_OPERATION_ABORTED;
   if (failed == 0 && !FlushFileBuffers(out_.handle_)) failed = last_error();
@@ -133,6 +154,10 @@ void WholeFile::discard() {
   if (!open_) return;
   CloseHandle(out_.handle_);
   out_.handle_ = nullptr;
+  if (direct_) {
+    open_ = direct_ = false;
+    return;
+  }
   DeleteFileW(temp_.c_str());
   open_ = false;
   unhandle();

@@ -6,7 +6,7 @@
 // Ctrl+C, Ctrl+Break and the window's closing, marks it to be deleted, so that
 // the process's end, which closes it, removes it; the handler and the commit
 // take one lock, so that a file being moved into place is moved or removed
-// whole.
+// whole. A path that names a device or a pipe (NUL, CON) is written as it is.
 
 #include <string>
 #include <string_view>
@@ -54,8 +54,9 @@ class WholeFile {
 
   FileOutput out_;
   std::wstring path_, temp_;
-  bool open_ = false;   // the new file exists
-  bool ended_ = false;  // end() was called
+  bool open_ = false;    // the new file exists, or path is open
+  bool direct_ = false;  // path itself, a device or a pipe, is written
+  bool ended_ = false;   // end() was called
   bool handled_ = false;
 };
 
