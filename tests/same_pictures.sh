@@ -25,21 +25,25 @@ problems=(
   "10000000 -1e9 1e9 1 1 0 0.1 0 0 1 1e-6"
 )
 failures=0
+# Cyrillic names, as users give them: wine hands them to the program's wide
+# command line from UTF-8.
+export LC_ALL=C.UTF-8
+linux_name=рисунок-linux.svg windows_name=рисунок-windows.svg
 for problem in "${problems[@]}"; do
   # Relative names: on Windows an argument that begins with "/" is an option.
-  (cd "$work" && echo "$problem" | timeout 120 "$linux" -q --plot=linux.svg >/dev/null)
+  (cd "$work" && echo "$problem" | timeout 120 "$linux" -q --plot="$linux_name" >/dev/null)
   linux_status=$?
-  (cd "$work" && echo "$problem" | timeout 120 wine "$windows" -q --plot=windows.svg >/dev/null)
+  (cd "$work" && echo "$problem" | timeout 120 wine "$windows" -q --plot="$windows_name" >/dev/null)
   windows_status=$?
   if ((linux_status != 0 || windows_status != 0)); then
     failures=$((failures + 1))
     echo "exit $linux_status on Linux, $windows_status on Windows: $problem"
-  elif ! cmp -s "$work/linux.svg" "$work/windows.svg"; then
+  elif ! cmp -s "$work/$linux_name" "$work/$windows_name"; then
     failures=$((failures + 1))
     echo "different pictures: $problem"
-    diff "$work/linux.svg" "$work/windows.svg" | head -6
+    diff "$work/$linux_name" "$work/$windows_name" | head -6
   fi
-  rm -f "$work/linux.svg" "$work/windows.svg"
+  rm -f "$work/$linux_name" "$work/$windows_name"
 done
 echo "${#problems[@]} pictures, $failures different"
 ((failures == 0))
