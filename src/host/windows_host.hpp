@@ -62,7 +62,7 @@ class WindowsHost final : public Host {
   // The process itself takes more here (about 14 MiB under wine), so its
   // solves take less than the budget: a run then peaks within
   // machine::kRunMemory (README's Performance section has the figures).
-  std::uint64_t storage() override { return std::uint64_t{10} << 20; }
+  std::uint64_t storage() override { return std::uint64_t{9} << 20; }
   bool interactive_input() override;
   bool open_problem(const char* path, int& failure) override;
   const char* problem() override { return problem_; }

@@ -44,11 +44,15 @@ void summarise_column(std::span<const double> values, std::size_t node,
   const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
   const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
   const __m128d x1 = _mm_set1_pd(takes.x1), xn = _mm_set1_pd(takes.xn);
-  __m128d low = _mm_set1_pd(here.low), high = low;
+  struct Extremes {
+    __m128d low, high;
+  };
+  Extremes pair[2] = {{_mm_set1_pd(here.low), _mm_set1_pd(here.low)},
+                      {_mm_set1_pd(here.low), _mm_set1_pd(here.low)}};
   __m128i not_finite = _mm_setzero_si128(), inside = _mm_setzero_si128();
-  const auto take = [&](__m128d v, __m128d& least, __m128d& greatest) {
-    least = _mm_min_pd(v, least);
-    greatest = _mm_max_pd(v, greatest);
+  const auto take = [&](__m128d v, Extremes& e) {
+    e.low = _mm_min_pd(v, e.low);
+    e.high = _mm_max_pd(v, e.high);
     // Not at most the largest double: an infinity, or a NaN (unordered).
     not_finite = _mm_sub_epi64(not_finite,
                                _mm_castpd_si128(_mm_cmpnle_pd(_mm_and_pd(v, magnitude), largest)));
@@ -57,18 +61,17 @@ void summarise_column(std::span<const double> values, std::size_t node,
   };
   // Four values a turn into two pairs of the least and the greatest, so that
   // one comparison need not wait for the one before.
-  __m128d low2 = low, high2 = high;
   std::size_t j = 0;
   for (; j + 4 <= values.size(); j += 4) {
-    take(_mm_loadu_pd(values.data() + j), low, high);
-    take(_mm_loadu_pd(values.data() + j + 2), low2, high2);
+    take(_mm_loadu_pd(values.data() + j), pair[0]);
+    take(_mm_loadu_pd(values.data() + j + 2), pair[1]);
   }
   if (j + 2 <= values.size()) {
-    take(_mm_loadu_pd(values.data() + j), low, high);
+    take(_mm_loadu_pd(values.data() + j), pair[0]);
     j += 2;
   }
-  low = _mm_min_pd(low, low2);
-  high = _mm_max_pd(high, high2);
+  const __m128d low = _mm_min_pd(pair[0].low, pair[1].low);
+  const __m128d high = _mm_max_pd(pair[0].high, pair[1].high);
   std::uint64_t lanes[2];
   _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), not_finite);
   std::uint64_t non_finite = lanes[0] + lanes[1];
