@@ -22,9 +22,5 @@ foreach(document IN LISTS documents)
   endif()
 endforeach()
 
-# Lintian's notes that are known not to apply, each with its reason.
-file(MAKE_DIRECTORY ${root}/share/lintian/overrides)
-file(COPY_FILE ${CPACK_SWEEP_LINTIAN_OVERRIDES} ${root}/share/lintian/overrides/progonka)
-
 execute_process(COMMAND ${CPACK_SWEEP_STRIP} --remove-section=.comment --remove-section=.note
                         ${root}/bin/progonka COMMAND_ERROR_IS_FATAL ANY)

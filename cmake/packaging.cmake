@@ -118,7 +118,6 @@ else()
   # Compressed manual pages and the changelog, as a Debian package holds them.
   set(CPACK_SWEEP_CHANGELOG ${PROJECT_SOURCE_DIR}/packaging/changelog)
   set(CPACK_SWEEP_STRIP ${CMAKE_STRIP})
-  set(CPACK_SWEEP_LINTIAN_OVERRIDES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides)
   set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb-staging.cmake)
 endif()
 include(CPack)
