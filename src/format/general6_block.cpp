@@ -1,0 +1,303 @@
+#include "format/general6_block.hpp"
+
+#include <immintrin.h>
+
+#include <array>
+#include <bit>
+#include <cassert>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "format/digits.hpp"
+#include "format/general6.hpp"
+#include "format/general6_tables.hpp"
+#include "format/log10.hpp"
+#include "format/pow10_wide.hpp"
+#include "solver/listing.hpp"
+
+// The functions that use AVX2 are compiled for it alone; the rest of the
+// program runs on the baseline x86 of either host.
+#define SWEEP_AVX2 __attribute__((target("avx2")))
+
+namespace sweep::format {
+
+namespace {
+
+namespace tables = general6_tables;
+
+static_assert(std::endian::native == std::endian::little, "the first byte is the word's lowest");
+
+// The doubles below kSmall, subnormals among them, are scaled by 2^kSmallShift
+// first: exactly, into the normal doubles.
+constexpr double kSmall = 0x1p-1006;
+static_assert(floor_log10_pow2(-1006) == tables::kSmallMostX);
+
+// kScales holds 10^(5-X) 2^-kSmallShift at X - kLeastX for the small doubles'
+// X, then 10^(5-X) at X - kLeastX + 1 for the others' (kSmallMostX in both).
+constexpr int kSmallIndex = -tables::kLeastX;
+constexpr int kNormalIndex = kSmallIndex + 1;
+static_assert(std::size(tables::kScales) ==
+              static_cast<std::size_t>(tables::kMostX - tables::kLeastX + 2));
+
+// The script's scalings against the wide table's high words, cut to 53 bits,
+// where both have them.
+constexpr bool scales_agree_with_the_wide_table() {
+  for (int X = tables::kLeastX; X <= tables::kMostX; ++X) {
+    const int e = 5 - X;
+    if (e < pow10_wide::kMin || e > pow10_wide::kMax) continue;
+    const auto i = static_cast<std::size_t>(e - pow10_wide::kMin);
+    const std::uint64_t fraction = pow10_wide::kHigh[i] >> 11 & ((std::uint64_t{1} << 52) - 1);
+    for (const bool as_small : {false, true}) {
+      if (as_small ? X > tables::kSmallMostX : X < tables::kSmallMostX) continue;
+      const int shift = as_small ? tables::kSmallShift : 0;
+      const auto biased =
+          static_cast<std::uint64_t>(pow10_wide::kExponent[i] + 64 + 63 + 1023 - shift);
+      const int index = X + (as_small ? kSmallIndex : kNormalIndex);
+      if (tables::kScales[index] != std::bit_cast<double>(biased << 52 | fraction)) return false;
+    }
+  }
+  return true;
+}
+static_assert(scales_agree_with_the_wide_table());
+
+constexpr int kCases = 12;  // as the script numbers them
+constexpr std::size_t kXs = tables::kMostX - tables::kLeastX + 1;
+
+// Each X's case of layout (general6_tables.py), with two exponent digits at
+// least and with three.
+struct Cases {
+  std::array<std::uint8_t, kXs> narrow, wide;
+};
+
+constexpr Cases kCasesOfX = [] {
+  Cases c{};
+  for (int X = tables::kLeastX; X <= tables::kMostX; ++X) {
+    const auto i = static_cast<std::size_t>(X - tables::kLeastX);
+    const int fixed = X >= 0 && X <= 5 ? X : X < 0 && X >= -4 ? 5 - X : -1;
+    const bool three = X <= -100 || X >= 100;
+    c.narrow[i] = static_cast<std::uint8_t>(fixed >= 0 ? fixed : three ? 11 : 10);
+    c.wide[i] = static_cast<std::uint8_t>(fixed >= 0 ? fixed : 11);
+  }
+  return c;
+}();
+static_assert(std::size(tables::kLength) == kCases * 6);
+
+// The exponent's bytes of each X: its sign and three digits.
+constexpr std::array<std::uint32_t, kXs> kExponentText = [] {
+  std::array<std::uint32_t, kXs> t{};
+  for (int X = tables::kLeastX; X <= tables::kMostX; ++X) {
+    const auto x = static_cast<std::uint32_t>(X < 0 ? -X : X);
+    t[static_cast<std::size_t>(X - tables::kLeastX)] =
+        static_cast<std::uint32_t>(X < 0 ? '-' : '+') | ('0' + x / 100) << 8 |
+        ('0' + x / 10 % 10) << 16 | ('0' + x % 10) << 24;
+  }
+  return t;
+}();
+
+// The digits of x < 1000 as values in three bytes, the first the lowest.
+constexpr std::array<std::uint32_t, 1000> kTriples = [] {
+  std::array<std::uint32_t, 1000> t{};
+  for (std::uint32_t x = 0; x < 1000; ++x)
+    t[x] = x / 100 | (x / 10 % 10) << 8 | (x % 10) << 16;
+  return t;
+}();
+
+constexpr std::size_t kBlock = 256;
+
+// A block's values through the three passes: each first scaled, then its
+// digits made, then its line laid out. Each pass a loop of its own, so that
+// the next value's work never waits for this one's.
+struct Block {
+  alignas(32) double v[kBlock];        // the listed values, in their lines' order
+  alignas(32) double y[kBlock];        // |v| 10^(5-X), as scaled
+  alignas(16) std::int32_t n[kBlock];  // the six digits, 10^5 <= n < 10^6
+  alignas(16) std::int32_t X[kBlock];
+  std::uint64_t text[kBlock];     // n's digits as text, then a point and a zero
+  std::uint8_t length[kBlock];    // n's digits up to the last nonzero
+  std::uint8_t exact[kBlock];     // written by format_digits instead
+  std::uint8_t near[kBlock / 4];  // of four values, those the exact path looks at
+};
+
+// Scales the values of b from `from` to `to` (a multiple of four) and rounds
+// them as format_general6 does (general6.cpp gives the bounds), four at a time;
+// marks those the exact path must look at: zeros, infinities, NaNs and the
+// scaled values within `window` of one half (if exact_near_half).
+SWEEP_AVX2 void scale(Block& b, std::size_t count, double window, bool exact_near_half) {
+  const __m256d magnitude_bits = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
+  const __m256i odd_lanes_first = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  for (std::size_t i = 0; i < count; i += 4) {
+    const __m256d a = _mm256_and_pd(_mm256_load_pd(b.v + i), magnitude_bits);
+    const __m256d small = _mm256_cmp_pd(a, _mm256_set1_pd(kSmall), _CMP_LT_OQ);
+    const __m256d scaled_up =
+        _mm256_mul_pd(a, _mm256_blendv_pd(_mm256_set1_pd(1), _mm256_set1_pd(0x1p100), small));
+    static_assert(tables::kSmallShift == 100);
+    // The binary exponents and which are small, in 32-bit lanes.
+    const __m128i biased = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+        _mm256_srli_epi64(_mm256_castpd_si256(scaled_up), 52), odd_lanes_first));
+    const __m128i small32 = _mm256_castsi256_si128(
+        _mm256_permutevar8x32_epi32(_mm256_castpd_si256(small), odd_lanes_first));
+    const __m128i e = _mm_add_epi32(_mm_sub_epi32(biased, _mm_set1_epi32(1023)),
+                                    _mm_and_si128(small32, _mm_set1_epi32(-tables::kSmallShift)));
+    // floor_log10_pow2(e), and X's scaling; zero's index, below the table, 0.
+    const __m128i X0 = _mm_srai_epi32(_mm_mullo_epi32(e, _mm_set1_epi32(78913)), 18);
+    const __m128i index =
+        _mm_max_epi32(_mm_add_epi32(X0, _mm_add_epi32(_mm_set1_epi32(kNormalIndex), small32)),
+                      _mm_setzero_si128());
+    const __m256d y0 = _mm256_mul_pd(
+        scaled_up, _mm256_mask_i32gather_pd(_mm256_setzero_pd(), tables::kScales, index, all, 8));
+    const __m256d y1 = _mm256_mul_pd(
+        scaled_up,
+        _mm256_mask_i32gather_pd(_mm256_setzero_pd(), tables::kScales + 1, index, all, 8));
+    const __m256d seven = _mm256_cmp_pd(y0, _mm256_set1_pd(1e6), _CMP_GE_OQ);
+    const __m256d y = _mm256_blendv_pd(y0, y1, seven);
+    __m128i X = _mm_sub_epi32(X0, _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+                                      _mm256_castpd_si256(seven), odd_lanes_first)));
+    // How far y's fraction lies from one half.
+    const __m256d off = _mm256_and_pd(
+        _mm256_sub_pd(
+            _mm256_sub_pd(y, _mm256_round_pd(y, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)),
+            _mm256_set1_pd(0.5)),
+        magnitude_bits);
+    const __m256d near = _mm256_cmp_pd(off, _mm256_set1_pd(window), _CMP_LT_OQ);
+    __m128i n = _mm256_cvttpd_epi32(_mm256_add_pd(y, _mm256_set1_pd(0.5)));
+    // 999999.5 and above carry into the next power of ten.
+    const __m128i carry = _mm_cmpeq_epi32(n, _mm_set1_epi32(1000000));
+    n = _mm_blendv_epi8(n, _mm_set1_epi32(100000), carry);
+    X = _mm_sub_epi32(X, carry);
+    const __m256d finite_nonzero =
+        _mm256_and_pd(_mm256_cmp_pd(scaled_up, _mm256_setzero_pd(), _CMP_GT_OQ),
+                      _mm256_cmp_pd(scaled_up, _mm256_set1_pd(HUGE_VAL), _CMP_LT_OQ));
+    const int look = _mm256_movemask_pd(_mm256_or_pd(_mm256_andnot_pd(finite_nonzero, all),
+                                                     exact_near_half ? near : _mm256_setzero_pd()));
+    _mm256_store_pd(b.y + i, y);
+    _mm_store_si128(reinterpret_cast<__m128i*>(b.n + i), n);
+    _mm_store_si128(reinterpret_cast<__m128i*>(b.X + i), X);
+    b.near[i / 4] = static_cast<std::uint8_t>(look);
+  }
+}
+
+// Value i of b, which scale marked: where it lies exactly halfway between two
+// six-digit decimals, the even one (printf's rounding); else left to
+// format_digits, as zeros, infinities and NaNs are.
+//
+// v = m 2^q and y = |v| 10^p, p = 5 - X, lies halfway iff |v| 10^p is an odd
+// number over 2: 2-adically, m 2^q 5^p 2^p of valuation -1 (5 is odd), and for
+// p < 0 an integer times 5^p, so 5^-p divides m. y is within the scaling's
+// error of it, so its floor is the decimal below.
+void look_exactly(Block& b, std::size_t i) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &b.v[i], sizeof bits);
+  const int biased = static_cast<int>(bits >> 52 & 0x7ff);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  b.exact[i] = 1;
+  b.n[i] = 100000;  // the digits' pass takes every value's n
+  if (biased == 0x7ff || (biased == 0 && fraction == 0)) return;
+  const std::uint64_t m = biased != 0 ? fraction | std::uint64_t{1} << 52 : fraction;
+  const int q = biased != 0 ? biased - 1075 : -1074;
+  int X = b.X[i];
+  const int p = 5 - X;
+  if (std::countr_zero(m) + q + p != -1) return;
+  if (p < 0) {
+    // 5^23 > 2^53 > m.
+    if (p < -22) return;
+    std::uint64_t five = 1;
+    for (int k = 0; k < -p; ++k)
+      five *= 5;
+    if (m % five != 0) return;
+  }
+  const auto below = static_cast<std::int32_t>(b.y[i]);
+  std::int32_t d = below + (below & 1);
+  if (d == 1000000) {
+    d = 100000;
+    ++X;
+  }
+  b.n[i] = d;
+  b.X[i] = X;
+  b.exact[i] = 0;
+}
+
+// Each value's digits as text, and how many of them its line shows.
+void make_digits(Block& b, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto n = static_cast<std::uint32_t>(b.n[i]);
+    const std::uint32_t h = n / 1000, l = n - h * 1000;
+    const std::uint64_t digits = kTriples[h] | std::uint64_t{kTriples[l]} << 24;
+    b.length[i] = static_cast<std::uint8_t>((71 - std::countl_zero(digits)) / 8);
+    b.text[i] = digits + 0x302e303030303030u;  // "000000" added, then ".0"
+  }
+}
+
+// Each value's line: its sign, then its source bytes (the digits' text, the
+// exponent's, a line break) laid out by one shuffle, its length from the same
+// table.
+SWEEP_AVX2 char* write_lines(const Block& b, std::size_t count, int exponent_digits, char* out) {
+  const std::uint8_t* const cases =
+      exponent_digits > 2 ? kCasesOfX.wide.data() : kCasesOfX.narrow.data();
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &b.v[i], sizeof bits);
+    if (b.exact[i] != 0) {
+      char* const last = format_digits(b.v[i], 6, exponent_digits, out);
+      *last = '\n';
+      out = last + 1;
+      continue;
+    }
+    const auto x = static_cast<std::size_t>(b.X[i] - tables::kLeastX);
+    const std::uint64_t tail =
+        'e' | std::uint64_t{kExponentText[x]} << 8 | std::uint64_t{'\n'} << 40;
+    const __m128i source =
+        _mm_set_epi64x(static_cast<long long>(tail), static_cast<long long>(b.text[i]));
+    const std::size_t k = std::size_t{cases[x]} * 6 + b.length[i] - 1;
+    const __m128i line = _mm_shuffle_epi8(
+        source, _mm_loadu_si128(reinterpret_cast<const __m128i*>(tables::kLayout[k])));
+    *out = '-';
+    out += bits >> 63;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), line);
+    out += tables::kLength[k];
+  }
+  return out;
+}
+
+}  // namespace
+
+bool has_avx2() {
+  return __builtin_cpu_supports("avx2") != 0;
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the ends in their order, as everywhere
+SWEEP_AVX2 char* format_lines_in_blocks(std::span<const double> values, double x1, double xn,
+                                        int exponent_digits, double window, bool exact_near_half,
+                                        char* first) {
+  assert(exponent_digits >= 2 && exponent_digits <= kMaxLineExponentDigits);
+  Block b;
+  const double* const begin = values.data();
+  const double* at = begin + values.size();
+  while (at != begin) {
+    // The next listed values, from the last down, without a branch on each.
+    std::size_t count = 0;
+    while (at != begin && count < kBlock) {
+      const double v = *--at;
+      b.v[count] = v;
+      count += solver::listed(v, x1, xn) ? std::size_t{1} : std::size_t{0};
+    }
+    const std::size_t whole = (count + 3) / 4 * 4;
+    for (std::size_t i = count; i < whole; ++i)
+      b.v[i] = 1;
+    scale(b, whole, window, exact_near_half);
+    std::memset(b.exact, 0, count);
+    for (std::size_t g = 0; g < whole / 4; ++g) {
+      if (b.near[g] == 0) continue;
+      for (std::size_t j = 0; j < 4; ++j)
+        if ((b.near[g] >> j & 1) != 0) look_exactly(b, 4 * g + j);
+    }
+    make_digits(b, count);
+    first = write_lines(b, count, exponent_digits, first);
+  }
+  return first;
+}
+
+}  // namespace sweep::format
