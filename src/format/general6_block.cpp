@@ -121,6 +121,36 @@ struct Block {
   std::uint8_t near[kBlock / 4];  // of four values, those the exact path looks at
 };
 
+// Takes the next listed values into b, from the one before `at` down to begin,
+// up to a block of them; returns their count. Four at a time, all listed as a
+// rule; one at a time otherwise, without a branch on each.
+SWEEP_AVX2 std::size_t take_listed(Block& b, const double* begin, const double*& at, double x1,
+                                   double xn) {
+  std::size_t count = 0;
+  const __m256d low = _mm256_set1_pd(x1), high = _mm256_set1_pd(xn);
+  while (at - begin >= 4 && count <= kBlock - 4) {
+    const __m256d v = _mm256_permute4x64_pd(_mm256_loadu_pd(at - 4), _MM_SHUFFLE(0, 1, 2, 3));
+    const int listed = _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(v, high, _CMP_LT_OQ),
+                                                         _mm256_cmp_pd(v, low, _CMP_GT_OQ)));
+    at -= 4;
+    _mm256_storeu_pd(b.v + count, v);
+    if (listed == 0xf) {
+      count += 4;
+      continue;
+    }
+    for (int j = 0; j < 4; ++j) {
+      b.v[count] = at[3 - j];
+      count += static_cast<std::size_t>(listed >> j & 1);
+    }
+  }
+  while (at != begin && count < kBlock) {
+    const double v = *--at;
+    b.v[count] = v;
+    count += solver::listed(v, x1, xn) ? std::size_t{1} : std::size_t{0};
+  }
+  return count;
+}
+
 // Scales the values of b from `from` to `to` (a multiple of four) and rounds
 // them as format_general6 does (general6.cpp gives the bounds), four at a time;
 // marks those the exact path must look at: zeros, infinities, NaNs and the
@@ -254,10 +284,12 @@ SWEEP_AVX2 char* write_lines(const Block& b, std::size_t count, int exponent_dig
     const std::size_t k = std::size_t{cases[x]} * 6 + b.length[i] - 1;
     const __m128i line = _mm_shuffle_epi8(
         source, _mm_loadu_si128(reinterpret_cast<const __m128i*>(tables::kLayout[k])));
+    // The sign is stored whatever it is, and kept by the count; the next
+    // line's start waits for one addition only.
+    const std::size_t negative = bits >> 63;
     *out = '-';
-    out += bits >> 63;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), line);
-    out += tables::kLength[k];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + negative), line);
+    out += negative + tables::kLength[k];
   }
   return out;
 }
@@ -277,13 +309,7 @@ SWEEP_AVX2 char* format_lines_in_blocks(std::span<const double> values, double x
   const double* const begin = values.data();
   const double* at = begin + values.size();
   while (at != begin) {
-    // The next listed values, from the last down, without a branch on each.
-    std::size_t count = 0;
-    while (at != begin && count < kBlock) {
-      const double v = *--at;
-      b.v[count] = v;
-      count += solver::listed(v, x1, xn) ? std::size_t{1} : std::size_t{0};
-    }
+    const std::size_t count = take_listed(b, begin, at, x1, xn);
     const std::size_t whole = (count + 3) / 4 * 4;
     for (std::size_t i = count; i < whole; ++i)
       b.v[i] = 1;
