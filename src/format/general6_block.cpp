@@ -63,45 +63,35 @@ constexpr bool scales_agree_with_the_wide_table() {
 }
 static_assert(scales_agree_with_the_wide_table());
 
-constexpr int kCases = 12;  // as the script numbers them
+constexpr int kCases = 12;  // as the script numbers them: 0 to 9 fixed, 10 and 11 scientific
 constexpr std::size_t kXs = tables::kMostX - tables::kLeastX + 1;
 
-// Each X's case of layout (general6_tables.py), with two exponent digits at
-// least and with three.
-struct Cases {
-  std::array<std::uint8_t, kXs> narrow, wide;
+// What a line of decimal exponent X takes from X: the source bytes past the
+// digits ("e", the exponent's sign and three digits, a line break) and the
+// first row of its case's layouts (general6_tables.py numbers the cases).
+struct OfX {
+  std::uint64_t tail;
+  std::uint32_t row;
 };
 
-constexpr Cases kCasesOfX = [] {
-  Cases c{};
+// For each X, with two exponent digits at least and with three.
+struct Exponents {
+  std::array<OfX, kXs> narrow, wide;
+};
+
+constexpr Exponents kExponents = [] {
+  Exponents t{};
   for (int X = tables::kLeastX; X <= tables::kMostX; ++X) {
     const auto i = static_cast<std::size_t>(X - tables::kLeastX);
+    const auto x = static_cast<std::uint64_t>(X < 0 ? -X : X);
+    const std::uint64_t tail = 'e' | std::uint64_t{X < 0 ? 0x2du : 0x2bu} << 8 |
+                               ('0' + x / 100) << 16 | ('0' + x / 10 % 10) << 24 |
+                               ('0' + x % 10) << 32 | std::uint64_t{'\n'} << 40;
     const int fixed = X >= 0 && X <= 5 ? X : X < 0 && X >= -4 ? 5 - X : -1;
     const bool three = X <= -100 || X >= 100;
-    c.narrow[i] = static_cast<std::uint8_t>(fixed >= 0 ? fixed : three ? 11 : 10);
-    c.wide[i] = static_cast<std::uint8_t>(fixed >= 0 ? fixed : 11);
+    t.narrow[i] = {tail, static_cast<std::uint32_t>(6 * (fixed >= 0 ? fixed : three ? 11 : 10))};
+    t.wide[i] = {tail, static_cast<std::uint32_t>(6 * (fixed >= 0 ? fixed : 11))};
   }
-  return c;
-}();
-static_assert(std::size(tables::kLength) == kCases * 6);
-
-// The exponent's bytes of each X: its sign and three digits.
-constexpr std::array<std::uint32_t, kXs> kExponentText = [] {
-  std::array<std::uint32_t, kXs> t{};
-  for (int X = tables::kLeastX; X <= tables::kMostX; ++X) {
-    const auto x = static_cast<std::uint32_t>(X < 0 ? -X : X);
-    t[static_cast<std::size_t>(X - tables::kLeastX)] =
-        static_cast<std::uint32_t>(X < 0 ? '-' : '+') | ('0' + x / 100) << 8 |
-        ('0' + x / 10 % 10) << 16 | ('0' + x % 10) << 24;
-  }
-  return t;
-}();
-
-// The digits of x < 1000 as values in three bytes, the first the lowest.
-constexpr std::array<std::uint32_t, 1000> kTriples = [] {
-  std::array<std::uint32_t, 1000> t{};
-  for (std::uint32_t x = 0; x < 1000; ++x)
-    t[x] = x / 100 | (x / 10 % 10) << 8 | (x % 10) << 16;
   return t;
 }();
 
@@ -177,11 +167,18 @@ SWEEP_AVX2 void scale(Block& b, std::size_t count, double window, bool exact_nea
     const __m128i index =
         _mm_max_epi32(_mm_add_epi32(X0, _mm_add_epi32(_mm_set1_epi32(kNormalIndex), small32)),
                       _mm_setzero_si128());
-    const __m256d y0 = _mm256_mul_pd(
-        scaled_up, _mm256_mask_i32gather_pd(_mm256_setzero_pd(), tables::kScales, index, all, 8));
-    const __m256d y1 = _mm256_mul_pd(
-        scaled_up,
-        _mm256_mask_i32gather_pd(_mm256_setzero_pd(), tables::kScales + 1, index, all, 8));
+    // 10^(5-X0) and 10^(4-X0) side by side in the table: two loads a value.
+    const auto pair = [&](int at) {
+      return _mm_loadu_pd(&tables::kScales[static_cast<std::size_t>(at)]);
+    };
+    const __m256d even = _mm256_insertf128_pd(
+        _mm256_castpd128_pd256(pair(_mm_cvtsi128_si32(index))), pair(_mm_extract_epi32(index, 2)),
+        1);
+    const __m256d odd = _mm256_insertf128_pd(
+        _mm256_castpd128_pd256(pair(_mm_extract_epi32(index, 1))),
+        pair(_mm_extract_epi32(index, 3)), 1);
+    const __m256d y0 = _mm256_mul_pd(scaled_up, _mm256_unpacklo_pd(even, odd));
+    const __m256d y1 = _mm256_mul_pd(scaled_up, _mm256_unpackhi_pd(even, odd));
     const __m256d seven = _mm256_cmp_pd(y0, _mm256_set1_pd(1e6), _CMP_GE_OQ);
     const __m256d y = _mm256_blendv_pd(y0, y1, seven);
     __m128i X = _mm_sub_epi32(X0, _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
@@ -250,14 +247,40 @@ void look_exactly(Block& b, std::size_t i) {
   b.exact[i] = 0;
 }
 
-// Each value's digits as text, and how many of them its line shows.
-void make_digits(Block& b, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto n = static_cast<std::uint32_t>(b.n[i]);
-    const std::uint32_t h = n / 1000, l = n - h * 1000;
-    const std::uint64_t digits = kTriples[h] | std::uint64_t{kTriples[l]} << 24;
-    b.length[i] = static_cast<std::uint8_t>((71 - std::countl_zero(digits)) / 8);
-    b.text[i] = digits + 0x302e303030303030u;  // "000000" added, then ".0"
+// Each value's six digits, as values 0 to 9 in bytes 0 to 5 of a word, the
+// first in the lowest; four values at a time.
+//
+// n 2^48 / 10^5, by c = ceil(2^48 / 10^5), is n's first digit and the rest's
+// fraction, above the true one by less than n (c - 2^48 / 10^5) < 2^20 units
+// of 2^-48. Its top 32 bits, one more, are above the fraction by at most 2^-31
+// and less than 2^-31 + 2^-32; times 10 five times, each product's top half a
+// digit and its low half the next fraction, the error grows to under 2^-14,
+// less than the fraction's distance from the next digit's step (a multiple of
+// 10^-5 away from it), so every digit is the true one.
+SWEEP_AVX2 inline __m256i byte_of(__m256i t, int j) {
+  return _mm256_and_si256(t, _mm256_set1_epi64x(static_cast<long long>(0xffull << 8 * j)));
+}
+
+SWEEP_AVX2 void make_digits(Block& b, std::size_t count) {
+  const __m256i c = _mm256_set1_epi64x(2814749768);
+  const __m256i ten = _mm256_set1_epi64x(10);
+  for (std::size_t i = 0; i < count; i += 4) {
+    const __m256i t0 = _mm256_mul_epu32(
+        _mm256_cvtepu32_epi64(_mm_load_si128(reinterpret_cast<const __m128i*>(b.n + i))), c);
+    const __m256i t1 =
+        _mm256_mul_epu32(_mm256_add_epi64(_mm256_srli_epi64(t0, 16), _mm256_set1_epi64x(1)), ten);
+    const __m256i t2 = _mm256_mul_epu32(t1, ten);
+    const __m256i t3 = _mm256_mul_epu32(t2, ten);
+    const __m256i t4 = _mm256_mul_epu32(t3, ten);
+    const __m256i t5 = _mm256_mul_epu32(t4, ten);
+    // Digit j is t_j's top half, moved to byte j.
+    const __m256i digits = _mm256_or_si256(
+        _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi64(t0, 48),
+                                        byte_of(_mm256_srli_epi64(t1, 24), 1)),
+                        _mm256_or_si256(byte_of(_mm256_srli_epi64(t2, 16), 2),
+                                        byte_of(_mm256_srli_epi64(t3, 8), 3))),
+        _mm256_or_si256(byte_of(t4, 4), byte_of(_mm256_slli_epi64(t5, 8), 5)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.text + i), digits);
   }
 }
 
@@ -265,8 +288,8 @@ void make_digits(Block& b, std::size_t count) {
 // exponent's, a line break) laid out by one shuffle, its length from the same
 // table.
 SWEEP_AVX2 char* write_lines(const Block& b, std::size_t count, int exponent_digits, char* out) {
-  const std::uint8_t* const cases =
-      exponent_digits > 2 ? kCasesOfX.wide.data() : kCasesOfX.narrow.data();
+  const OfX* const exponents =
+      exponent_digits > 2 ? kExponents.wide.data() : kExponents.narrow.data();
   for (std::size_t i = 0; i < count; ++i) {
     std::uint64_t bits;
     std::memcpy(&bits, &b.v[i], sizeof bits);
@@ -276,12 +299,12 @@ SWEEP_AVX2 char* write_lines(const Block& b, std::size_t count, int exponent_dig
       out = last + 1;
       continue;
     }
-    const auto x = static_cast<std::size_t>(b.X[i] - tables::kLeastX);
-    const std::uint64_t tail =
-        'e' | std::uint64_t{kExponentText[x]} << 8 | std::uint64_t{'\n'} << 40;
+    const OfX& e = exponents[b.X[i] - tables::kLeastX];
+    const std::uint64_t digits = b.text[i];
     const __m128i source =
-        _mm_set_epi64x(static_cast<long long>(tail), static_cast<long long>(b.text[i]));
-    const std::size_t k = std::size_t{cases[x]} * 6 + b.length[i] - 1;
+        _mm_set_epi64x(static_cast<long long>(e.tail),
+                       static_cast<long long>(digits + 0x302e303030303030u));  // "000000.0"
+    const std::size_t k = e.row + static_cast<std::size_t>((63 - std::countl_zero(digits)) / 8);
     const __m128i line = _mm_shuffle_epi8(
         source, _mm_loadu_si128(reinterpret_cast<const __m128i*>(tables::kLayout[k])));
     // The sign is stored whatever it is, and kept by the count; the next
@@ -320,7 +343,7 @@ SWEEP_AVX2 char* format_lines_in_blocks(std::span<const double> values, double x
       for (std::size_t j = 0; j < 4; ++j)
         if ((b.near[g] >> j & 1) != 0) look_exactly(b, 4 * g + j);
     }
-    make_digits(b, count);
+    make_digits(b, whole);
     first = write_lines(b, count, exponent_digits, first);
   }
   return first;
