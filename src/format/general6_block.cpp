@@ -107,7 +107,9 @@ struct Block {
   alignas(16) std::int32_t X[kBlock];
   std::uint64_t text[kBlock];     // n's digits as text, then a point and a zero
   std::uint8_t length[kBlock];    // n's digits up to the last nonzero
-  std::uint8_t exact[kBlock];     // written by format_digits instead
+  // Those written by format_digits instead, ascending, then count.
+  std::uint16_t exact[kBlock + 1];
+  std::size_t exacts;
   std::uint8_t near[kBlock / 4];  // of four values, those the exact path looks at
 };
 
@@ -207,34 +209,34 @@ SWEEP_AVX2 void scale(Block& b, std::size_t count, double window, bool exact_nea
   }
 }
 
-// Value i of b, which scale marked: where it lies exactly halfway between two
-// six-digit decimals, the even one (printf's rounding); else left to
-// format_digits, as zeros, infinities and NaNs are.
+// Rounds value i of b, which scale marked, where it lies exactly halfway
+// between two six-digit decimals: to the even one, as printf does. False
+// where format_digits must write it instead, as it does zeros, infinities and
+// NaNs.
 //
 // v = m 2^q and y = |v| 10^p, p = 5 - X, lies halfway iff |v| 10^p is an odd
 // number over 2: 2-adically, m 2^q 5^p 2^p of valuation -1 (5 is odd), and for
 // p < 0 an integer times 5^p, so 5^-p divides m. y is within the scaling's
 // error of it, so its floor is the decimal below.
-void look_exactly(Block& b, std::size_t i) {
+bool rounded_exactly(Block& b, std::size_t i) {
   std::uint64_t bits;
   std::memcpy(&bits, &b.v[i], sizeof bits);
   const int biased = static_cast<int>(bits >> 52 & 0x7ff);
   const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-  b.exact[i] = 1;
   b.n[i] = 100000;  // the digits' pass takes every value's n
-  if (biased == 0x7ff || (biased == 0 && fraction == 0)) return;
+  if (biased == 0x7ff || (biased == 0 && fraction == 0)) return false;
   const std::uint64_t m = biased != 0 ? fraction | std::uint64_t{1} << 52 : fraction;
   const int q = biased != 0 ? biased - 1075 : -1074;
   int X = b.X[i];
   const int p = 5 - X;
-  if (std::countr_zero(m) + q + p != -1) return;
+  if (std::countr_zero(m) + q + p != -1) return false;
   if (p < 0) {
     // 5^23 > 2^53 > m.
-    if (p < -22) return;
+    if (p < -22) return false;
     std::uint64_t five = 1;
     for (int k = 0; k < -p; ++k)
       five *= 5;
-    if (m % five != 0) return;
+    if (m % five != 0) return false;
   }
   const auto below = static_cast<std::int32_t>(b.y[i]);
   std::int32_t d = below + (below & 1);
@@ -244,7 +246,7 @@ void look_exactly(Block& b, std::size_t i) {
   }
   b.n[i] = d;
   b.X[i] = X;
-  b.exact[i] = 0;
+  return true;
 }
 
 // Each value's six digits, as values 0 to 9 in bytes 0 to 5 of a word, the
@@ -290,29 +292,34 @@ SWEEP_AVX2 void make_digits(Block& b, std::size_t count) {
 SWEEP_AVX2 char* write_lines(const Block& b, std::size_t count, int exponent_digits, char* out) {
   const OfX* const exponents =
       exponent_digits > 2 ? kExponents.wide.data() : kExponents.narrow.data();
-  for (std::size_t i = 0; i < count; ++i) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &b.v[i], sizeof bits);
-    if (b.exact[i] != 0) {
+  std::size_t i = 0;
+  for (std::size_t e = 0; e <= b.exacts; ++e) {
+    // The lines up to the next value written exactly, then that one.
+    const std::size_t to = e < b.exacts ? b.exact[e] : count;
+    for (; i < to; ++i) {
+      const OfX& x = exponents[b.X[i] - tables::kLeastX];
+      const std::uint64_t digits = b.text[i];
+      const __m128i source =
+          _mm_set_epi64x(static_cast<long long>(x.tail),
+                         static_cast<long long>(digits + 0x302e303030303030u));  // "000000.0"
+      const std::size_t k = x.row + static_cast<std::size_t>((63 - std::countl_zero(digits)) / 8);
+      const __m128i line = _mm_shuffle_epi8(
+          source, _mm_loadu_si128(reinterpret_cast<const __m128i*>(tables::kLayout[k])));
+      // The sign is stored whatever it is, and kept by the count; the next
+      // line's start waits for one addition only.
+      std::uint64_t bits;
+      std::memcpy(&bits, &b.v[i], sizeof bits);
+      const std::size_t negative = bits >> 63;
+      *out = '-';
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + negative), line);
+      out += negative + tables::kLength[k];
+    }
+    if (i < count) {
       char* const last = format_digits(b.v[i], 6, exponent_digits, out);
       *last = '\n';
       out = last + 1;
-      continue;
+      ++i;
     }
-    const OfX& e = exponents[b.X[i] - tables::kLeastX];
-    const std::uint64_t digits = b.text[i];
-    const __m128i source =
-        _mm_set_epi64x(static_cast<long long>(e.tail),
-                       static_cast<long long>(digits + 0x302e303030303030u));  // "000000.0"
-    const std::size_t k = e.row + static_cast<std::size_t>((63 - std::countl_zero(digits)) / 8);
-    const __m128i line = _mm_shuffle_epi8(
-        source, _mm_loadu_si128(reinterpret_cast<const __m128i*>(tables::kLayout[k])));
-    // The sign is stored whatever it is, and kept by the count; the next
-    // line's start waits for one addition only.
-    const std::size_t negative = bits >> 63;
-    *out = '-';
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + negative), line);
-    out += negative + tables::kLength[k];
   }
   return out;
 }
@@ -337,11 +344,14 @@ SWEEP_AVX2 char* format_lines_in_blocks(std::span<const double> values, double x
     for (std::size_t i = count; i < whole; ++i)
       b.v[i] = 1;
     scale(b, whole, window, exact_near_half);
-    std::memset(b.exact, 0, count);
+    b.exacts = 0;
     for (std::size_t g = 0; g < whole / 4; ++g) {
       if (b.near[g] == 0) continue;
-      for (std::size_t j = 0; j < 4; ++j)
-        if ((b.near[g] >> j & 1) != 0) look_exactly(b, 4 * g + j);
+      for (std::size_t j = 0; j < 4; ++j) {
+        const std::size_t i = 4 * g + j;
+        if ((b.near[g] >> j & 1) != 0 && !rounded_exactly(b, i))
+          b.exact[b.exacts++] = static_cast<std::uint16_t>(i);
+      }
     }
     make_digits(b, whole);
     first = write_lines(b, count, exponent_digits, first);
