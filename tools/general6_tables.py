@@ -39,18 +39,18 @@ def scales():
 
 
 # The bytes a line is laid out from: the six digits, a point, a zero, "e", the
-# exponent's sign and its three digits, the line break.
-DIGITS, POINT, ZERO, E, SIGN, HUNDREDS, TENS, UNITS, BREAK = 0, 6, 7, 8, 9, 10, 11, 12, 13
+# exponent's sign and its three digits, the line break, a minus sign.
+DIGITS, POINT, ZERO, E, SIGN, HUNDREDS, TENS, UNITS, BREAK, MINUS = 0, 6, 7, 8, 9, 10, 11, 12, 13, 14
 
 # The cases of the exponent: fixed with X + 1 whole digits (0 to 5), fixed below
 # one with 5 - X the case (6 to 9 for X = -1 to -4), scientific with two exponent
-# digits (10) and with three (11).
-CASES, LENGTHS = 12, 6
+# digits (10) and with three (11); and zero (12), whatever its digits.
+CASES, LENGTHS = 13, 6
 
 
 def layout(case, n):
-    # The source bytes of the line of a value of n significant digits (1 to 6,
-    # up to the last nonzero one), without its sign.
+    # The source bytes of the line of a positive value of n significant digits
+    # (1 to 6, up to the last nonzero one).
     if case <= 5:
         whole = case + 1
         line = list(range(whole))
@@ -58,9 +58,11 @@ def layout(case, n):
             line += [POINT] + list(range(whole, n))
     elif case <= 9:
         line = [ZERO, POINT] + [ZERO] * (case - 6) + list(range(n))
-    else:
+    elif case <= 11:
         line = [DIGITS] + ([POINT] + list(range(1, n)) if n > 1 else [])
         line += [E, SIGN] + ([HUNDREDS] if case == 11 else []) + [TENS, UNITS]
+    else:
+        line = [ZERO]
     return line + [BREAK]
 
 
@@ -78,16 +80,18 @@ def main():
         out.write("    " + " ".join(f"{v.hex()}," for v in values[i:i + 3]) + "\n")
     out.write("};\n\n")
     out.write("// The bytes of a line, as indices into its source bytes (0x80: none), for\n"
-              "// case c and n digits at kLayout[c * 6 + n - 1]; its length at kLength.\n")
+              "// case c and n digits at kLayout[c * 6 + n - 1], of a negative value\n"
+              f"// {CASES * LENGTHS} rows further on; its length at kLength.\n")
     out.write("inline constexpr std::uint8_t kLayout[][16] = {\n")
     lengths = []
-    for case in range(CASES):
-        for n in range(1, LENGTHS + 1):
-            line = layout(case, n)
-            assert len(line) <= 16
-            lengths.append(len(line))
-            row = line + [0x80] * (16 - len(line))
-            out.write("    {" + ", ".join(f"{b}" for b in row) + f"}},  // case {case}, {n} digits\n")
+    for sign in ("", "-"):
+        for case in range(CASES):
+            for n in range(1, LENGTHS + 1):
+                line = ([MINUS] if sign else []) + layout(case, n)
+                assert len(line) <= 16
+                lengths.append(len(line))
+                row = line + [0x80] * (16 - len(line))
+                out.write("    {" + ", ".join(f"{b}" for b in row) + f"}},  // {sign}case {case}, {n} digits\n")
     out.write("};\n\n")
     out.write("inline constexpr std::uint8_t kLength[] = {\n")
     for i in range(0, len(lengths), LENGTHS):

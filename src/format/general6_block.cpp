@@ -63,12 +63,18 @@ constexpr bool scales_agree_with_the_wide_table() {
 }
 static_assert(scales_agree_with_the_wide_table());
 
-constexpr int kCases = 12;  // as the script numbers them: 0 to 9 fixed, 10 and 11 scientific
+// As the script numbers them: 0 to 9 fixed, 10 and 11 scientific, 12 zero.
+constexpr int kCases = 13;
+constexpr int kZeroCase = 12;
+// The X that stands for zero, which no other value has.
+constexpr int kZeroX = tables::kMostX;
+static_assert(kZeroX > floor_log10_pow2(1023));
 constexpr std::size_t kXs = tables::kMostX - tables::kLeastX + 1;
 
 // What a line of decimal exponent X takes from X: the source bytes past the
-// digits ("e", the exponent's sign and three digits, a line break) and the
-// first row of its case's layouts (general6_tables.py numbers the cases).
+// digits ("e", the exponent's sign and three digits, a line break, a minus
+// sign) and the first row of its case's layouts (general6_tables.py numbers
+// the cases).
 struct OfX {
   std::uint64_t tail;
   std::uint32_t row;
@@ -86,11 +92,14 @@ constexpr Exponents kExponents = [] {
     const auto x = static_cast<std::uint64_t>(X < 0 ? -X : X);
     const std::uint64_t tail = 'e' | std::uint64_t{X < 0 ? 0x2du : 0x2bu} << 8 |
                                ('0' + x / 100) << 16 | ('0' + x / 10 % 10) << 24 |
-                               ('0' + x % 10) << 32 | std::uint64_t{'\n'} << 40;
+                               ('0' + x % 10) << 32 | std::uint64_t{'\n'} << 40 |
+                               std::uint64_t{'-'} << 48;
     const int fixed = X >= 0 && X <= 5 ? X : X < 0 && X >= -4 ? 5 - X : -1;
     const bool three = X <= -100 || X >= 100;
-    t.narrow[i] = {tail, static_cast<std::uint32_t>(6 * (fixed >= 0 ? fixed : three ? 11 : 10))};
-    t.wide[i] = {tail, static_cast<std::uint32_t>(6 * (fixed >= 0 ? fixed : 11))};
+    const int narrow = X == kZeroX ? kZeroCase : fixed >= 0 ? fixed : three ? 11 : 10;
+    const int wide = X == kZeroX ? kZeroCase : fixed >= 0 ? fixed : 11;
+    t.narrow[i] = {tail, static_cast<std::uint32_t>(6 * narrow)};
+    t.wide[i] = {tail, static_cast<std::uint32_t>(6 * wide)};
   }
   return t;
 }();
@@ -105,10 +114,10 @@ struct Block {
   alignas(32) double y[kBlock];        // |v| 10^(5-X), as scaled
   alignas(16) std::int32_t n[kBlock];  // the six digits, 10^5 <= n < 10^6
   alignas(16) std::int32_t X[kBlock];
-  std::uint64_t text[kBlock];     // n's digits as text, then a point and a zero
-  std::uint8_t length[kBlock];    // n's digits up to the last nonzero
-  // Those written by format_digits instead, ascending, then count.
-  std::uint16_t exact[kBlock + 1];
+  alignas(32) std::uint64_t text[kBlock];  // n's digits as text, then a point and a zero
+  alignas(32) std::uint64_t row[kBlock];   // the layout's row past its case's first
+  // Those written by format_digits instead, ascending, then their count.
+  std::uint16_t exact[kBlock];
   std::size_t exacts;
   std::uint8_t near[kBlock / 4];  // of four values, those the exact path looks at
 };
@@ -122,8 +131,8 @@ SWEEP_AVX2 std::size_t take_listed(Block& b, const double* begin, const double*&
   const __m256d low = _mm256_set1_pd(x1), high = _mm256_set1_pd(xn);
   while (at - begin >= 4 && count <= kBlock - 4) {
     const __m256d v = _mm256_permute4x64_pd(_mm256_loadu_pd(at - 4), _MM_SHUFFLE(0, 1, 2, 3));
-    const int listed = _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(v, high, _CMP_LT_OQ),
-                                                         _mm256_cmp_pd(v, low, _CMP_GT_OQ)));
+    const int listed = _mm256_movemask_pd(
+        _mm256_and_pd(_mm256_cmp_pd(v, high, _CMP_LT_OQ), _mm256_cmp_pd(v, low, _CMP_GT_OQ)));
     at -= 4;
     _mm256_storeu_pd(b.v + count, v);
     if (listed == 0xf) {
@@ -145,7 +154,7 @@ SWEEP_AVX2 std::size_t take_listed(Block& b, const double* begin, const double*&
 
 // Scales the values of b from `from` to `to` (a multiple of four) and rounds
 // them as format_general6 does (general6.cpp gives the bounds), four at a time;
-// marks those the exact path must look at: zeros, infinities, NaNs and the
+// marks those the exact path must look at: infinities, NaNs and the
 // scaled values within `window` of one half (if exact_near_half).
 SWEEP_AVX2 void scale(Block& b, std::size_t count, double window, bool exact_near_half) {
   const __m256d magnitude_bits = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
@@ -173,12 +182,12 @@ SWEEP_AVX2 void scale(Block& b, std::size_t count, double window, bool exact_nea
     const auto pair = [&](int at) {
       return _mm_loadu_pd(&tables::kScales[static_cast<std::size_t>(at)]);
     };
-    const __m256d even = _mm256_insertf128_pd(
-        _mm256_castpd128_pd256(pair(_mm_cvtsi128_si32(index))), pair(_mm_extract_epi32(index, 2)),
-        1);
-    const __m256d odd = _mm256_insertf128_pd(
-        _mm256_castpd128_pd256(pair(_mm_extract_epi32(index, 1))),
-        pair(_mm_extract_epi32(index, 3)), 1);
+    const __m256d even =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(pair(_mm_cvtsi128_si32(index))),
+                             pair(_mm_extract_epi32(index, 2)), 1);
+    const __m256d odd =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(pair(_mm_extract_epi32(index, 1))),
+                             pair(_mm_extract_epi32(index, 3)), 1);
     const __m256d y0 = _mm256_mul_pd(scaled_up, _mm256_unpacklo_pd(even, odd));
     const __m256d y1 = _mm256_mul_pd(scaled_up, _mm256_unpackhi_pd(even, odd));
     const __m256d seven = _mm256_cmp_pd(y0, _mm256_set1_pd(1e6), _CMP_GE_OQ);
@@ -197,11 +206,14 @@ SWEEP_AVX2 void scale(Block& b, std::size_t count, double window, bool exact_nea
     const __m128i carry = _mm_cmpeq_epi32(n, _mm_set1_epi32(1000000));
     n = _mm_blendv_epi8(n, _mm_set1_epi32(100000), carry);
     X = _mm_sub_epi32(X, carry);
-    const __m256d finite_nonzero =
-        _mm256_and_pd(_mm256_cmp_pd(scaled_up, _mm256_setzero_pd(), _CMP_GT_OQ),
-                      _mm256_cmp_pd(scaled_up, _mm256_set1_pd(HUGE_VAL), _CMP_LT_OQ));
-    const int look = _mm256_movemask_pd(_mm256_or_pd(_mm256_andnot_pd(finite_nonzero, all),
-                                                     exact_near_half ? near : _mm256_setzero_pd()));
+    // Zeros have a layout of their own, whatever their digits.
+    const __m128i zero = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+        _mm256_castpd_si256(_mm256_cmp_pd(a, _mm256_setzero_pd(), _CMP_EQ_OQ)), odd_lanes_first));
+    n = _mm_blendv_epi8(n, _mm_set1_epi32(100000), zero);
+    X = _mm_blendv_epi8(X, _mm_set1_epi32(kZeroX), zero);
+    const __m256d finite = _mm256_cmp_pd(scaled_up, _mm256_set1_pd(HUGE_VAL), _CMP_LT_OQ);
+    const int look = _mm256_movemask_pd(
+        _mm256_or_pd(_mm256_andnot_pd(finite, all), exact_near_half ? near : _mm256_setzero_pd()));
     _mm256_store_pd(b.y + i, y);
     _mm_store_si128(reinterpret_cast<__m128i*>(b.n + i), n);
     _mm_store_si128(reinterpret_cast<__m128i*>(b.X + i), X);
@@ -211,8 +223,7 @@ SWEEP_AVX2 void scale(Block& b, std::size_t count, double window, bool exact_nea
 
 // Rounds value i of b, which scale marked, where it lies exactly halfway
 // between two six-digit decimals: to the even one, as printf does. False
-// where format_digits must write it instead, as it does zeros, infinities and
-// NaNs.
+// where format_digits must write it instead, as it does infinities and NaNs.
 //
 // v = m 2^q and y = |v| 10^p, p = 5 - X, lies halfway iff |v| 10^p is an odd
 // number over 2: 2-adically, m 2^q 5^p 2^p of valuation -1 (5 is odd), and for
@@ -249,8 +260,9 @@ bool rounded_exactly(Block& b, std::size_t i) {
   return true;
 }
 
-// Each value's six digits, as values 0 to 9 in bytes 0 to 5 of a word, the
-// first in the lowest; four values at a time.
+// Each value's six digits as text, and the row of its line's layout past
+// its case's first (its sign, and the digits up to the last nonzero); four
+// values at a time.
 //
 // n 2^48 / 10^5, by c = ceil(2^48 / 10^5), is n's first digit and the rest's
 // fraction, above the true one by less than n (c - 2^48 / 10^5) < 2^20 units
@@ -277,12 +289,27 @@ SWEEP_AVX2 void make_digits(Block& b, std::size_t count) {
     const __m256i t5 = _mm256_mul_epu32(t4, ten);
     // Digit j is t_j's top half, moved to byte j.
     const __m256i digits = _mm256_or_si256(
-        _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi64(t0, 48),
-                                        byte_of(_mm256_srli_epi64(t1, 24), 1)),
-                        _mm256_or_si256(byte_of(_mm256_srli_epi64(t2, 16), 2),
-                                        byte_of(_mm256_srli_epi64(t3, 8), 3))),
+        _mm256_or_si256(
+            _mm256_or_si256(_mm256_srli_epi64(t0, 48), byte_of(_mm256_srli_epi64(t1, 24), 1)),
+            _mm256_or_si256(byte_of(_mm256_srli_epi64(t2, 16), 2),
+                            byte_of(_mm256_srli_epi64(t3, 8), 3))),
         _mm256_or_si256(byte_of(t4, 4), byte_of(_mm256_slli_epi64(t5, 8), 5)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.text + i), digits);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(b.text + i),
+                       _mm256_add_epi64(digits, _mm256_set1_epi64x(0x302e303030303030)));
+    // The last nonzero digit's byte from floor(log2 digits), the exponent of
+    // digits (below 2^48) made a double exactly.
+    const __m256d as_double = _mm256_sub_pd(
+        _mm256_castsi256_pd(_mm256_or_si256(digits, _mm256_castpd_si256(_mm256_set1_pd(0x1p52)))),
+        _mm256_set1_pd(0x1p52));
+    const __m256i last =
+        _mm256_srli_epi64(_mm256_sub_epi64(_mm256_srli_epi64(_mm256_castpd_si256(as_double), 52),
+                                           _mm256_set1_epi64x(1023)),
+                          3);
+    const __m256i negative =
+        _mm256_srli_epi64(_mm256_load_si256(reinterpret_cast<const __m256i*>(b.v + i)), 63);
+    const __m256i negative_rows = _mm256_mul_epu32(negative, _mm256_set1_epi64x(kCases * 6));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(b.row + i),
+                       _mm256_add_epi64(last, negative_rows));
   }
 }
 
@@ -298,21 +325,13 @@ SWEEP_AVX2 char* write_lines(const Block& b, std::size_t count, int exponent_dig
     const std::size_t to = e < b.exacts ? b.exact[e] : count;
     for (; i < to; ++i) {
       const OfX& x = exponents[b.X[i] - tables::kLeastX];
-      const std::uint64_t digits = b.text[i];
       const __m128i source =
-          _mm_set_epi64x(static_cast<long long>(x.tail),
-                         static_cast<long long>(digits + 0x302e303030303030u));  // "000000.0"
-      const std::size_t k = x.row + static_cast<std::size_t>((63 - std::countl_zero(digits)) / 8);
+          _mm_set_epi64x(static_cast<long long>(x.tail), static_cast<long long>(b.text[i]));
+      const std::size_t k = x.row + b.row[i];
       const __m128i line = _mm_shuffle_epi8(
           source, _mm_loadu_si128(reinterpret_cast<const __m128i*>(tables::kLayout[k])));
-      // The sign is stored whatever it is, and kept by the count; the next
-      // line's start waits for one addition only.
-      std::uint64_t bits;
-      std::memcpy(&bits, &b.v[i], sizeof bits);
-      const std::size_t negative = bits >> 63;
-      *out = '-';
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + negative), line);
-      out += negative + tables::kLength[k];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), line);
+      out += tables::kLength[k];
     }
     if (i < count) {
       char* const last = format_digits(b.v[i], 6, exponent_digits, out);
