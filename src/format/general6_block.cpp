@@ -110,9 +110,8 @@ constexpr std::size_t kBlock = 256;
 // digits made, then its line laid out. Each pass a loop of its own, so that
 // the next value's work never waits for this one's.
 struct Block {
-  alignas(32) double v[kBlock];        // the listed values, in their lines' order
-  alignas(32) double y[kBlock];        // |v| 10^(5-X), as scaled
-  alignas(16) std::int32_t n[kBlock];  // the six digits, 10^5 <= n < 10^6
+  alignas(32) double v[kBlock];  // the listed values, in their lines' order
+  alignas(32) double y[kBlock];  // |v| 10^(5-X), as scaled, 10^5 <= y < 10^6
   alignas(16) std::int32_t X[kBlock];
   alignas(32) std::uint64_t text[kBlock];  // n's digits as text, then a point and a zero
   alignas(32) std::uint64_t row[kBlock];   // the layout's row past its case's first
@@ -152,10 +151,10 @@ SWEEP_AVX2 std::size_t take_listed(Block& b, const double* begin, const double*&
   return count;
 }
 
-// Scales the values of b from `from` to `to` (a multiple of four) and rounds
-// them as format_general6 does (general6.cpp gives the bounds), four at a time;
-// marks those the exact path must look at: infinities, NaNs and the
-// scaled values within `window` of one half (if exact_near_half).
+// Scales the first count values of b (a multiple of four) as format_general6
+// does (general6.cpp gives the bounds), four at a time, and marks those the
+// exact path must look at: infinities, NaNs and the scaled values within
+// `window` of one half (if exact_near_half).
 SWEEP_AVX2 void scale(Block& b, std::size_t count, double window, bool exact_near_half) {
   const __m256d magnitude_bits = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
   const __m256i odd_lanes_first = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
@@ -201,21 +200,14 @@ SWEEP_AVX2 void scale(Block& b, std::size_t count, double window, bool exact_nea
             _mm256_set1_pd(0.5)),
         magnitude_bits);
     const __m256d near = _mm256_cmp_pd(off, _mm256_set1_pd(window), _CMP_LT_OQ);
-    __m128i n = _mm256_cvttpd_epi32(_mm256_add_pd(y, _mm256_set1_pd(0.5)));
-    // 999999.5 and above carry into the next power of ten.
-    const __m128i carry = _mm_cmpeq_epi32(n, _mm_set1_epi32(1000000));
-    n = _mm_blendv_epi8(n, _mm_set1_epi32(100000), carry);
-    X = _mm_sub_epi32(X, carry);
     // Zeros have a layout of their own, whatever their digits.
     const __m128i zero = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
         _mm256_castpd_si256(_mm256_cmp_pd(a, _mm256_setzero_pd(), _CMP_EQ_OQ)), odd_lanes_first));
-    n = _mm_blendv_epi8(n, _mm_set1_epi32(100000), zero);
     X = _mm_blendv_epi8(X, _mm_set1_epi32(kZeroX), zero);
     const __m256d finite = _mm256_cmp_pd(scaled_up, _mm256_set1_pd(HUGE_VAL), _CMP_LT_OQ);
     const int look = _mm256_movemask_pd(
         _mm256_or_pd(_mm256_andnot_pd(finite, all), exact_near_half ? near : _mm256_setzero_pd()));
     _mm256_store_pd(b.y + i, y);
-    _mm_store_si128(reinterpret_cast<__m128i*>(b.n + i), n);
     _mm_store_si128(reinterpret_cast<__m128i*>(b.X + i), X);
     b.near[i / 4] = static_cast<std::uint8_t>(look);
   }
@@ -234,12 +226,12 @@ bool rounded_exactly(Block& b, std::size_t i) {
   std::memcpy(&bits, &b.v[i], sizeof bits);
   const int biased = static_cast<int>(bits >> 52 & 0x7ff);
   const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-  b.n[i] = 100000;  // the digits' pass takes every value's n
+  const double y = b.y[i];
+  b.y[i] = 100000;  // the digits' pass takes every value's y
   if (biased == 0x7ff || (biased == 0 && fraction == 0)) return false;
   const std::uint64_t m = biased != 0 ? fraction | std::uint64_t{1} << 52 : fraction;
   const int q = biased != 0 ? biased - 1075 : -1074;
-  int X = b.X[i];
-  const int p = 5 - X;
+  const int p = 5 - b.X[i];
   if (std::countr_zero(m) + q + p != -1) return false;
   if (p < 0) {
     // 5^23 > 2^53 > m.
@@ -249,20 +241,14 @@ bool rounded_exactly(Block& b, std::size_t i) {
       five *= 5;
     if (m % five != 0) return false;
   }
-  const auto below = static_cast<std::int32_t>(b.y[i]);
-  std::int32_t d = below + (below & 1);
-  if (d == 1000000) {
-    d = 100000;
-    ++X;
-  }
-  b.n[i] = d;
-  b.X[i] = X;
+  const double below = std::floor(y);
+  b.y[i] = below + std::fmod(below, 2);  // rounded by the digits' pass as it is
   return true;
 }
 
-// Each value's six digits as text, and the row of its line's layout past
-// its case's first (its sign, and the digits up to the last nonzero); four
-// values at a time.
+// Each value's y rounded (999999.5 and above carried into the next X), its six
+// digits as text, and the row of its line's layout past its case's first (by
+// its sign, and its digits up to the last nonzero); four values at a time.
 //
 // n 2^48 / 10^5, by c = ceil(2^48 / 10^5), is n's first digit and the rest's
 // fraction, above the true one by less than n (c - 2^48 / 10^5) < 2^20 units
@@ -279,8 +265,14 @@ SWEEP_AVX2 void make_digits(Block& b, std::size_t count) {
   const __m256i c = _mm256_set1_epi64x(2814749768);
   const __m256i ten = _mm256_set1_epi64x(10);
   for (std::size_t i = 0; i < count; i += 4) {
-    const __m256i t0 = _mm256_mul_epu32(
-        _mm256_cvtepu32_epi64(_mm_load_si128(reinterpret_cast<const __m128i*>(b.n + i))), c);
+    // y rounded; zero's y is 0 and 999999.5 and above carry into the next power of ten.
+    __m128i n = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_load_pd(b.y + i), _mm256_set1_pd(0.5)));
+    const __m128i carry = _mm_cmpeq_epi32(n, _mm_set1_epi32(1000000));
+    n = _mm_blendv_epi8(n, _mm_set1_epi32(100000),
+                        _mm_or_si128(carry, _mm_cmpeq_epi32(n, _mm_setzero_si128())));
+    __m128i* const X = reinterpret_cast<__m128i*>(b.X + i);
+    _mm_store_si128(X, _mm_sub_epi32(_mm_load_si128(X), carry));
+    const __m256i t0 = _mm256_mul_epu32(_mm256_cvtepu32_epi64(n), c);
     const __m256i t1 =
         _mm256_mul_epu32(_mm256_add_epi64(_mm256_srli_epi64(t0, 16), _mm256_set1_epi64x(1)), ten);
     const __m256i t2 = _mm256_mul_epu32(t1, ten);
