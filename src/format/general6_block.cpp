@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "format/digits.hpp"
 #include "format/general6.hpp"
@@ -250,13 +249,13 @@ bool rounded_exactly(Block& b, std::size_t i) {
 // digits as text, and the row of its line's layout past its case's first (by
 // its sign, and its digits up to the last nonzero); four values at a time.
 //
-// n 2^48 / 10^5, by c = ceil(2^48 / 10^5), is n's first digit and the rest's
-// fraction, above the true one by less than n (c - 2^48 / 10^5) < 2^20 units
-// of 2^-48. Its top 32 bits, one more, are above the fraction by at most 2^-31
-// and less than 2^-31 + 2^-32; times 10 five times, each product's top half a
-// digit and its low half the next fraction, the error grows to under 2^-14,
-// less than the fraction's distance from the next digit's step (a multiple of
-// 10^-5 away from it), so every digit is the true one.
+// n c, c = ceil(2^48 / 10^5), is n 2^48 / 10^5 and less than n < 2^20 more:
+// its top bits n's first digit, bits 16 to 47 plus one the rest's fraction in
+// units of 2^-32, above the true one by more than 0 and at most 17 units.
+// Times 10, a product's top half is the next digit and its low half the next
+// fraction, ten times as far above: after j products at most 17 10^j units,
+// less than 2^32 10^(j-5), the least distance from the true value to the
+// next digit's step. Every digit is the true one.
 SWEEP_AVX2 inline __m256i byte_of(__m256i t, int j) {
   return _mm256_and_si256(t, _mm256_set1_epi64x(static_cast<long long>(0xffull << 8 * j)));
 }
@@ -305,9 +304,9 @@ SWEEP_AVX2 void make_digits(Block& b, std::size_t count) {
   }
 }
 
-// Each value's line: its sign, then its source bytes (the digits' text, the
-// exponent's, a line break) laid out by one shuffle, its length from the same
-// table.
+// Each value's line: its source bytes (the digits' text, the exponent's, a
+// line break, a minus sign) laid out by one shuffle, its length from the same
+// row; those the exact path left, by format_digits.
 SWEEP_AVX2 char* write_lines(const Block& b, std::size_t count, int exponent_digits, char* out) {
   const OfX* const exponents =
       exponent_digits > 2 ? kExponents.wide.data() : kExponents.narrow.data();
