@@ -39,7 +39,7 @@ static_assert(floor_log10_pow2(-1006) == tables::kSmallMostX);
 constexpr int kSmallIndex = -tables::kLeastX;
 constexpr int kNormalIndex = kSmallIndex + 1;
 static_assert(std::size(tables::kScales) ==
-              static_cast<std::size_t>(tables::kMostX - tables::kLeastX + 2));
+              static_cast<std::size_t>(tables::kMostX - tables::kLeastX) + 2);
 
 // The script's scalings against the wide table's high words, cut to 53 bits,
 // where both have them.
@@ -154,6 +154,7 @@ SWEEP_AVX2 std::size_t take_listed(Block& b, const double* begin, const double*&
 // does (general6.cpp gives the bounds), four at a time, and marks those the
 // exact path must look at: infinities, NaNs and the scaled values within
 // `window` of one half (if exact_near_half).
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a count, then the exact path's terms
 SWEEP_AVX2 void scale(Block& b, std::size_t count, double window, bool exact_near_half) {
   const __m256d magnitude_bits = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
   const __m256i odd_lanes_first = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
@@ -298,7 +299,8 @@ SWEEP_AVX2 void make_digits(Block& b, std::size_t count) {
                           3);
     const __m256i negative =
         _mm256_srli_epi64(_mm256_load_si256(reinterpret_cast<const __m256i*>(b.v + i)), 63);
-    const __m256i negative_rows = _mm256_mul_epu32(negative, _mm256_set1_epi64x(kCases * 6));
+    const __m256i negative_rows =
+        _mm256_mul_epu32(negative, _mm256_set1_epi64x(static_cast<long long>(kCases) * 6));
     _mm256_store_si256(reinterpret_cast<__m256i*>(b.row + i),
                        _mm256_add_epi64(last, negative_rows));
   }
@@ -307,6 +309,7 @@ SWEEP_AVX2 void make_digits(Block& b, std::size_t count) {
 // Each value's line: its source bytes (the digits' text, the exponent's, a
 // line break, a minus sign) laid out by one shuffle, its length from the same
 // row; those the exact path left, by format_digits.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): how many, then how they are written
 SWEEP_AVX2 char* write_lines(const Block& b, std::size_t count, int exponent_digits, char* out) {
   const OfX* const exponents =
       exponent_digits > 2 ? kExponents.wide.data() : kExponents.narrow.data();
