@@ -1,5 +1,6 @@
 #include "format/general6_block.hpp"
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include <array>
@@ -241,8 +242,8 @@ bool rounded_exactly(Block& b, std::size_t i) {
       five *= 5;
     if (m % five != 0) return false;
   }
-  const double below = std::floor(y);
-  b.y[i] = below + std::fmod(below, 2);  // rounded by the digits' pass as it is
+  const auto below = static_cast<std::int32_t>(y);
+  b.y[i] = below + (below & 1);  // rounded by the digits' pass as it is
   return true;
 }
 
@@ -339,8 +340,17 @@ SWEEP_AVX2 char* write_lines(const Block& b, std::size_t count, int exponent_dig
 
 }  // namespace
 
+// From the processor's own words (cpuid), not the compiler's runtime, which
+// would link a library more into the program.
 bool has_avx2() {
-  return __builtin_cpu_supports("avx2") != 0;
+  unsigned a, b, c, d;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0)
+    return false;
+  // The system saves the SSE and AVX registers' state across its switches.
+  unsigned low, high;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  if ((low & 6) != 6) return false;
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & bit_AVX2) != 0;
 }
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the ends in their order, as everywhere
