@@ -11,9 +11,12 @@
 // subnormals, the least and greatest doubles, zeros, infinities and NaNs;
 // integers: every one below 10^7; random: random bit patterns (10^8 unless
 // told). flaws: the block formatter with its window narrowed, and without its
-// exact path, must be caught by the constructed cases. Exits 0 when every line
-// matched (flaws: when both were caught).
+// exact path, must be caught by the constructed cases. Infinities and NaNs,
+// which are never listed, are written alone and compared with to_chars'
+// spelling, the program's. Exits 0 when every line matched (flaws: when both
+// were caught).
 #include <atomic>
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
@@ -52,11 +55,23 @@ std::uint64_t splitmix(std::uint64_t x) {
   return x ^ (x >> 31);
 }
 
-// snprintf's %.6g with its exponent of `digits` digits, as few as the value
+// What the lines are compared with: the C library's %.6g, or to_chars'
+// (general, 6), which the C++ library rounds exactly as printf does. Windows'
+// printf run under wine is too slow for all but the integers, which that build
+// alone compares with it; the Linux build compares every set with snprintf.
+bool by_snprintf = true;
+
+// The reference's %.6g with its exponent of `digits` digits, as few as the value
 // allows past that (the C library may write two or three), and a line break.
 std::string reference(double v, int digits) {
   char text[64];
-  const int n = std::snprintf(text, sizeof text, "%.6g", v);
+  const int n =
+      by_snprintf
+          ? std::snprintf(text, sizeof text, "%.6g", v)
+          : static_cast<int>(
+                std::to_chars(text, text + sizeof text - 1, v, std::chars_format::general, 6).ptr -
+                text);
+  text[n] = '\0';
   const char* const e = std::strchr(text, 'e');
   if (e == nullptr) return std::string(text, static_cast<std::size_t>(n)) + "\n";
   const char* exponent = e + 2;
@@ -104,15 +119,23 @@ std::vector<Formatter> formatters() {
   return f;
 }
 
-// The not listed values (infinities, NaNs) formatted alone, as the single
-// value's line writes them.
+// The values never listed (infinities, NaNs) formatted alone, as the single
+// value's line writes them: to_chars' spelling ("inf", "-nan"), which the C
+// library shares on Linux; on Windows it writes a negative NaN "nan".
+std::string not_listed(double v) {
+  char text[64];
+  const std::to_chars_result r =
+      std::to_chars(text, text + sizeof text, v, std::chars_format::general, 6);
+  return std::string(text, r.ptr) + "\n";
+}
+
 bool check_alone(double v, int digits, std::string& failure) {
   char out[sweep::format::kMaxFormatted];
   const std::string line(out, sweep::format::format_line(v, digits, out));
-  if (line == reference(v, digits)) return true;
+  if (line == not_listed(v)) return true;
   char text[160];
   std::snprintf(text, sizeof text, "format_line(%a), %d exponent digits: %s, not %s", v, digits,
-                quoted(line).c_str(), quoted(reference(v, digits)).c_str());
+                quoted(line).c_str(), quoted(not_listed(v)).c_str());
   failure = text;
   return false;
 }
@@ -363,6 +386,9 @@ int flaws() {
 
 int main(int argc, char** argv) {
   const std::string name = argc > 1 ? argv[1] : "";
+#ifdef _WIN32
+  if (name == "flaws") by_snprintf = false;
+#endif
   if (name == "flaws") return flaws();
   Set set;
   if (name == "ties") {
@@ -380,10 +406,14 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
+#ifdef _WIN32
+  by_snprintf = name == "integers";
+#endif
   const std::vector<Formatter> fs = formatters();
   Tally tally;
   run(set, fs, tally);
-  std::printf("%s: %" PRIu64 " values, paths", name.c_str(), tally.values.load());
+  std::printf("%s: %" PRIu64 " values against %s, paths", name.c_str(), tally.values.load(),
+              by_snprintf ? "snprintf" : "to_chars");
   for (const Formatter& f : fs)
     std::printf(" %s", f.name);
   std::printf(", exponents of 2 and 3 digits: %" PRIu64 " mismatches%s%s\n",
