@@ -366,6 +366,15 @@ bool runs(LinesPath path) {
   return path == LinesPath::sse2 || has_avx2();
 }
 
+namespace {
+
+// The processor asked once, before main: a function's static would take a
+// lock on the first call from each worker thread, which may fail for want of
+// memory.
+const LinesPath kLinesPath = runs(LinesPath::avx2) ? LinesPath::avx2 : LinesPath::sse2;
+
+}  // namespace
+
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the ends in their order, as everywhere
 char* format_lines_by(LinesPath path, std::span<const double> values, double x1, double xn,
                       int exponent_digits, char* first) {
@@ -378,8 +387,7 @@ char* format_lines_by(LinesPath path, std::span<const double> values, double x1,
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the ends in their order, as everywhere
 char* format_lines(std::span<const double> values, double x1, double xn, int exponent_digits,
                    char* first) {
-  static const LinesPath path = runs(LinesPath::avx2) ? LinesPath::avx2 : LinesPath::sse2;
-  return format_lines_by(path, values, x1, xn, exponent_digits, first);
+  return format_lines_by(kLinesPath, values, x1, xn, exponent_digits, first);
 }
 
 }  // namespace sweep::format
