@@ -57,9 +57,21 @@ std::uint64_t splitmix(std::uint64_t x) {
 
 // What the lines are compared with: the C library's %.6g, or to_chars'
 // (general, 6), which the C++ library rounds exactly as printf does. Windows'
-// printf run under wine is too slow for all but the integers, which that build
-// alone compares with it; the Linux build compares every set with snprintf.
-bool by_snprintf = true;
+// printf run under wine is too slow for more than the integers below 10^6,
+// which that build alone compares with it; the Linux build compares every set
+// with snprintf. Each thread's own, for the piece it checks.
+thread_local bool by_snprintf = true;
+
+// The pieces of a set compared with snprintf: on Windows, of the integers
+// below 10^6, none of any other set.
+std::uint64_t snprintf_pieces(const std::string& set) {
+#ifdef _WIN32
+  return set == "integers" ? 10 : 0;
+#else
+  (void)set;
+  return std::numeric_limits<std::uint64_t>::max();
+#endif
+}
 
 // The reference's %.6g with its exponent of `digits` digits, as few as the value
 // allows past that (the C library may write two or three), and a line break.
@@ -210,6 +222,7 @@ void add_around(std::vector<double>& out, double v) {
 struct Set {
   std::uint64_t pieces;
   std::function<void(std::uint64_t, std::vector<double>&)> piece;
+  std::uint64_t by_snprintf = 0;  // the first pieces, which are compared with snprintf
 };
 
 // The halfway points (10 t + 5) 10^(X-6), 10^5 <= t < 10^6, that are doubles:
@@ -339,6 +352,7 @@ void run(const Set& set, const std::vector<Formatter>& fs, Tally& tally) {
       for (std::uint64_t piece; (piece = next++) < set.pieces;) {
         values.clear();
         set.piece(piece, values);
+        by_snprintf = piece < set.by_snprintf;
         check(values, fs, tally);
       }
     });
@@ -386,9 +400,7 @@ int flaws() {
 
 int main(int argc, char** argv) {
   const std::string name = argc > 1 ? argv[1] : "";
-#ifdef _WIN32
-  if (name == "flaws") by_snprintf = false;
-#endif
+  by_snprintf = snprintf_pieces(name) > 0;
   if (name == "flaws") return flaws();
   Set set;
   if (name == "ties") {
@@ -406,14 +418,14 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
-#ifdef _WIN32
-  by_snprintf = name == "integers";
-#endif
+  set.by_snprintf = snprintf_pieces(name);
   const std::vector<Formatter> fs = formatters();
   Tally tally;
   run(set, fs, tally);
   std::printf("%s: %" PRIu64 " values against %s, paths", name.c_str(), tally.values.load(),
-              by_snprintf ? "snprintf" : "to_chars");
+              set.by_snprintf >= set.pieces ? "snprintf"
+              : set.by_snprintf > 0         ? "snprintf (the first pieces), to_chars"
+                                            : "to_chars");
   for (const Formatter& f : fs)
     std::printf(" %s", f.name);
   std::printf(", exponents of 2 and 3 digits: %" PRIu64 " mismatches%s%s\n",
