@@ -263,6 +263,19 @@ std::string lines(std::span<const double> values, double x1, double xn, int digi
   return {buffer.data(), format_lines(values, x1, xn, digits, buffer.data())};
 }
 
+// Each path this processor runs, by name.
+std::vector<std::pair<LinesPath, const char*>> paths() {
+  std::vector<std::pair<LinesPath, const char*>> p{{LinesPath::sse2, "sse2"}};
+  if (runs(LinesPath::avx2)) p.emplace_back(LinesPath::avx2, "avx2");
+  return p;
+}
+
+std::string lines_by(LinesPath path, std::span<const double> values, double x1, double xn,
+                     int digits) {
+  std::vector<char> buffer(values.size() * kMaxLine + kMaxFormatted);
+  return {buffer.data(), format_lines_by(path, values, x1, xn, digits, buffer.data())};
+}
+
 TEST(FormatLines, AreEachListedValuesLineFromTheLast) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -301,9 +314,14 @@ TEST(FormatLines, AreEachListedValuesLineFromTheLast) {
       {"nothing lies between", {1.0, 2.0, 3.0}, 5.0, -5.0},
   };
   for (const auto& c : cases)
-    for (int digits : {2, 3})
-      EXPECT_EQ(lines(c.values, c.x1, c.xn, digits), lines_one_by_one(c.values, c.x1, c.xn, digits))
+    for (int digits : {2, 3}) {
+      const std::string expected = lines_one_by_one(c.values, c.x1, c.xn, digits);
+      EXPECT_EQ(lines(c.values, c.x1, c.xn, digits), expected)
           << c.name << ", " << digits << " exponent digits";
+      for (const auto& [path, name] : paths())
+        EXPECT_EQ(lines_by(path, c.values, c.x1, c.xn, digits), expected)
+            << c.name << ", " << digits << " exponent digits, " << name;
+    }
 }
 
 // Every kind of double, in runs of every length up to a few, pairs split and
@@ -318,8 +336,13 @@ TEST(FormatLines, AreEachListedValuesLineOnEveryKindOfDouble) {
       const std::span run(values.data() + at, n);
       const double x1 = random() % 4 == 0 ? -1.0 : -std::numeric_limits<double>::infinity();
       const double xn = random() % 4 == 0 ? 1.0 : std::numeric_limits<double>::infinity();
-      ASSERT_EQ(lines(run, x1, xn, digits), lines_one_by_one(run, x1, xn, digits))
+      const std::string expected = lines_one_by_one(run, x1, xn, digits);
+      ASSERT_EQ(lines(run, x1, xn, digits), expected)
           << "values " << at << " to " << at + n << ", " << digits << " exponent digits";
+      for (const auto& [path, name] : paths())
+        ASSERT_EQ(lines_by(path, run, x1, xn, digits), expected)
+            << "values " << at << " to " << at + n << ", " << digits << " exponent digits, "
+            << name;
       at += n;
     }
   }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 
+#include "format/general6_block.hpp"
 #include "format/log10.hpp"
 #include "format/pow10_wide.hpp"
 #include "solver/listing.hpp"
@@ -333,10 +334,12 @@ char* format_pair(double a, double b, char between, int exponent_digits, char* f
   return format_line(b, exponent_digits, middle);
 }
 
+namespace {
+
 // Two listed values at a time, the odd one last on its own.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the ends in their order, as everywhere
-char* format_lines(std::span<const double> values, double x1, double xn, int exponent_digits,
-                   char* first) {
+char* format_lines_in_pairs(std::span<const double> values, double x1, double xn,
+                            int exponent_digits, char* first) {
   assert(exponent_digits <= kMaxLineExponentDigits);
   const double* const begin = values.data();
   const double* at = begin + values.size();
@@ -355,6 +358,36 @@ char* format_lines(std::span<const double> values, double x1, double xn, int exp
     first = last != nullptr ? last : format_two_lines(a, b, exponent_digits, first);
   }
   return first;
+}
+
+}  // namespace
+
+bool runs(LinesPath path) {
+  return path == LinesPath::sse2 || has_avx2();
+}
+
+namespace {
+
+// The processor asked once, before main: a function's static would take a
+// lock on the first call from each worker thread, which may fail for want of
+// memory.
+const LinesPath kLinesPath = runs(LinesPath::avx2) ? LinesPath::avx2 : LinesPath::sse2;
+
+}  // namespace
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the ends in their order, as everywhere
+char* format_lines_by(LinesPath path, std::span<const double> values, double x1, double xn,
+                      int exponent_digits, char* first) {
+  assert(runs(path));
+  return path == LinesPath::avx2
+             ? format_lines_in_blocks(values, x1, xn, exponent_digits, kBlockWindow, true, first)
+             : format_lines_in_pairs(values, x1, xn, exponent_digits, first);
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the ends in their order, as everywhere
+char* format_lines(std::span<const double> values, double x1, double xn, int exponent_digits,
+                   char* first) {
+  return format_lines_by(kLinesPath, values, x1, xn, exponent_digits, first);
 }
 
 }  // namespace sweep::format

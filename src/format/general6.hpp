@@ -46,4 +46,17 @@ char* format_pair(double a, double b, char between, int exponent_digits, char* f
 char* format_lines(std::span<const double> values, double x1, double xn, int exponent_digits,
                    char* first);
 
+// The two ways format_lines writes the same lines: two values at a time in
+// SSE2 registers, which both hosts have, and blocks of values four at a time
+// in AVX2 registers, where the processor has them. format_lines takes the
+// second where it can; tests take each.
+enum class LinesPath : unsigned char { sse2, avx2 };
+
+// Whether this processor runs path.
+bool runs(LinesPath path);
+
+// format_lines by path, which the processor must run.
+char* format_lines_by(LinesPath path, std::span<const double> values, double x1, double xn,
+                      int exponent_digits, char* first);
+
 }  // namespace sweep::format
