@@ -16,43 +16,15 @@
 #include <vector>
 
 #include "format/general6.hpp"
-#include "pipeline/pipeline.hpp"
-#include "solver/listing.hpp"
-#include "solver/sweep.hpp"
+#include "value_sets.hpp"
 
 namespace {
 
 using sweep::format::LinesPath;
-using sweep::solver::Node;
-using sweep::solver::Problem;
 
-constexpr std::size_t kValues = std::size_t{1} << 20;
+constexpr std::size_t kValues = sweep_bench::kDrawn;
 // Formatted a piece at a time into one buffer, as a worker does.
 constexpr std::size_t kPiece = std::size_t{1} << 12;
-
-// The first kValues values a run at 10^7 steps lists of p, in the order it lists them.
-std::vector<double> run_values(const Problem& p) {
-  const std::size_t B = sweep::pipeline::Settings{}.segment;
-  std::vector<Node> checkpoints(sweep::solver::segment_count(static_cast<std::size_t>(p.N), B));
-  std::vector<double> buffer(sweep::solver::SegmentSlots::doubles(B, 1));
-  std::vector<double> v;
-  v.reserve(static_cast<std::size_t>(p.N));
-  sweep::solver::solve(p, B, checkpoints, sweep::solver::SegmentSlots{buffer.data(), B, 1},
-                       [&](double y) {
-                         if (sweep::solver::listed(y, p.x1, p.xn)) v.push_back(y);
-                       });
-  v.resize(std::min(v.size(), kValues));
-  return v;
-}
-
-template <class Draw>
-std::vector<double> drawn(std::uint64_t seed, Draw draw) {
-  std::mt19937_64 random(seed);
-  std::vector<double> v(kValues);
-  for (double& y : v)
-    y = draw(random);
-  return v;
-}
 
 // The value sets, by a benchmark's argument: the benchmarks' usual run (few
 // distinct lines), a run whose values vary, magnitudes 1e-3 to 1e9 of either
@@ -62,24 +34,24 @@ const char* const kSetNames[] = {"run-linear", "run-varied", "magnitudes", "inte
 
 const std::vector<double>& values(std::int64_t set) {
   static const std::vector<double> sets[kSets] = {
-      run_values({10000000, -1e9, 1e9, 1, 1, 0, 0.1, 0, 0, 0, 1}),
-      run_values({10000000, -1e9, 1e9, 1, 1, 0, 0.1, 0, 0, 1, 1e-6}),
-      drawn(20261103,
-            [](std::mt19937_64& r) {
-              const double m = std::pow(10.0, std::uniform_real_distribution<double>(-3, 9)(r));
-              return r() % 2 != 0 ? -m : m;
-            }),
-      drawn(20261102,
-            [](std::mt19937_64& r) { return static_cast<double>((r() >> 11) >> (r() % 53)); }),
-      drawn(20261104,
-            [](std::mt19937_64& r) {
-              double y = std::numeric_limits<double>::infinity();
-              while (!std::isfinite(y)) {
-                const std::uint64_t bits = r();
-                std::memcpy(&y, &bits, sizeof y);
-              }
-              return y;
-            }),
+      sweep_bench::run_values(sweep_bench::kRunLinear, kValues),
+      sweep_bench::run_values(sweep_bench::kRunVaried, kValues),
+      sweep_bench::drawn(20261103,
+                         [](std::mt19937_64& r) {
+                           const double m =
+                               std::pow(10.0, std::uniform_real_distribution<double>(-3, 9)(r));
+                           return r() % 2 != 0 ? -m : m;
+                         }),
+      sweep_bench::integers(),
+      sweep_bench::drawn(20261104,
+                         [](std::mt19937_64& r) {
+                           double y = std::numeric_limits<double>::infinity();
+                           while (!std::isfinite(y)) {
+                             const std::uint64_t bits = r();
+                             std::memcpy(&y, &bits, sizeof y);
+                           }
+                           return y;
+                         }),
   };
   return sets[set];
 }
@@ -95,10 +67,7 @@ void pieces(benchmark::State& state, Piece piece) {
           piece(std::span(v.data() + at, std::min(kPiece, v.size() - at)), text.data()));
     benchmark::ClobberMemory();
   }
-  state.counters["per_value"] = benchmark::Counter(
-      static_cast<double>(v.size()),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.SetLabel(kSetNames[state.range(0)]);
+  sweep_bench::per_value(state, v.size(), kSetNames[state.range(0)]);
 }
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -138,9 +107,7 @@ void ToChars(benchmark::State& state) {
 }
 
 void on_sets(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"set"})->Unit(benchmark::kMillisecond);
-  for (std::int64_t set = 0; set < kSets; ++set)
-    b->Args({set});
+  sweep_bench::on_sets(b, kSets);
 }
 
 BENCHMARK(Blocks)->Apply(on_sets);

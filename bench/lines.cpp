@@ -19,61 +19,35 @@
 #include "plot/envelope.hpp"
 #include "solver/listing.hpp"
 #include "solver/sweep.hpp"
+#include "value_sets.hpp"
 
 namespace {
 
 using sweep::format::LineFormat;
-using sweep::solver::Node;
-using sweep::solver::Problem;
 
-constexpr std::int32_t kN = 10000000;
-
-// The values a run at kN steps lists of p, in the order it lists them.
-std::vector<double> run_values(const Problem& p) {
-  const std::size_t B = sweep::pipeline::Settings{}.segment;
-  std::vector<Node> checkpoints(sweep::solver::segment_count(static_cast<std::size_t>(p.N), B));
-  std::vector<double> buffer(sweep::solver::SegmentSlots::doubles(B, 1));
-  std::vector<double> v;
-  v.reserve(static_cast<std::size_t>(p.N));
-  sweep::solver::solve(p, B, checkpoints, sweep::solver::SegmentSlots{buffer.data(), B, 1},
-                       [&](double y) {
-                         if (sweep::solver::listed(y, p.x1, p.xn)) v.push_back(y);
-                       });
-  return v;
-}
+constexpr std::int32_t kN = sweep_bench::kRunLinear.N;
 
 // The value sets, by a benchmark's first argument.
-enum Set : std::int64_t { kRunLinear, kRunCurved, kMagnitudes, kIntegers, kSets };
-const char* const kSetNames[] = {"run-linear", "run-curved", "magnitudes", "integers"};
+enum Set : std::int64_t { kRunLinear, kRunVaried, kMagnitudes, kIntegers, kSets };
+const char* const kSetNames[] = {"run-linear", "run-varied", "magnitudes", "integers"};
 
 const std::vector<double>& values(std::int64_t set) {
   static const std::vector<double> sets[kSets] = {
-      run_values({kN, -1e9, 1e9, 1, 1, 0, 0.1, 0, 0, 0, 1}),
-      run_values({kN, -1e9, 1e9, 1, 1, 0, 0.1, 0, 0, 1, 1e-6}),
-      [] {  // 1e-30 to 1e30, every mantissa, either sign
-        std::mt19937_64 random(20261101);
-        std::uniform_real_distribution<double> exponent(-30, 30);
-        std::vector<double> v(std::size_t{1} << 20);
-        for (double& y : v)
-          y = (random() % 2 != 0 ? -1 : 1) * std::pow(10.0, exponent(random));
-        return v;
-      }(),
-      [] {  // 1 to 2^53, of every length
-        std::mt19937_64 random(20261102);
-        std::vector<double> v(std::size_t{1} << 20);
-        for (double& y : v)
-          y = static_cast<double>((random() >> 11) >> (random() % 53));
-        return v;
-      }(),
+      sweep_bench::run_values(sweep_bench::kRunLinear),
+      sweep_bench::run_values(sweep_bench::kRunVaried),
+      sweep_bench::drawn(20261101,
+                         [](std::mt19937_64& r) {  // 1e-30 to 1e30, every mantissa, either sign
+                           const int sign = r() % 2 != 0 ? -1 : 1;
+                           return sign * std::pow(10.0, std::uniform_real_distribution<double>(
+                                                            -30, 30)(r));
+                         }),
+      sweep_bench::integers(),
   };
   return sets[set];
 }
 
 void per_value(benchmark::State& state, std::size_t count) {
-  state.counters["per_value"] =
-      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
-  state.SetLabel(kSetNames[state.range(0)]);
+  sweep_bench::per_value(state, count, kSetNames[state.range(0)]);
 }
 
 // Each value's line one after the other into a buffer that is reused when full.
@@ -189,9 +163,7 @@ void digits_on_sets(benchmark::internal::Benchmark* b) {
 }
 
 void on_sets(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"set"})->Unit(benchmark::kMillisecond);
-  for (std::int64_t set = 0; set < kSets; ++set)
-    b->Args({set});
+  sweep_bench::on_sets(b, kSets);
 }
 
 BENCHMARK(FormatLine)->Apply(digits_on_sets);
@@ -204,9 +176,9 @@ BENCHMARK(EnvelopeOfPieces)->Apply(on_sets);
 BENCHMARK(FormatLinesPieces)
     ->ArgNames({"set", "digits"})
     ->Args({kRunLinear, 17})
-    ->Args({kRunCurved, 17})
+    ->Args({kRunVaried, 17})
     ->Args({kRunLinear, -1})
-    ->Args({kRunCurved, -1})
+    ->Args({kRunVaried, -1})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
