@@ -28,6 +28,13 @@ with --large also N = 2147483647 (1,061,100,572 values) to /dev/null on 4 cores.
 It prints the median of the pairs' ratios against the goals, and the load
 average before and after, since other work on the machine skews them.
 
+At N = 10^7 --cores also prints the least a run on threads can take on any
+number of cores, each part measured on one core: the forward pass, which no
+thread can share (sweep_bench's ForwardPass), the listing's bytes written
+alone to a file by one thread, which cannot begin before that pass ends
+(WriteListing, WriteListingVaried), and a process's start and end as this
+script times it (a run at N = 4), against the floor.
+
 --every runs the program on every core count from 1 to the cores allowed, one
 after another in each round, on both problems, N = --n listed to a file, and
 the floors on one core; it prints the medians against the floor and against
@@ -143,10 +150,14 @@ def listed_input(n, problem="listed"):
 
 def floor_seconds(args, n, runs, pin=(), problem="listed"):
     """Median wall time of the sequential floor at N = n, from sweep_bench."""
+    return bench_seconds(args, PROBLEMS[problem][1], n, runs, pin)
+
+
+def bench_seconds(args, name, n, runs, pin=()):
+    """Median wall time of sweep_bench's benchmark name at N = n."""
     bench = os.path.join(args.build, "bench", "sweep_bench")
     if not os.path.exists(bench):
         sys.exit("sweep_bench not built (Google Benchmark not found): no floor to compare with")
-    name = PROBLEMS[problem][1]
     result = subprocess.run(
         [*pin, bench, f"--benchmark_filter=^{name}/{n}(/iterations:1)?$",
          f"--benchmark_repetitions={runs}", "--benchmark_format=json"],
@@ -306,6 +317,8 @@ def cores_table(args):
                 met = "" if goal is None else ("  met" if ratio <= goal else "  MISSED")
                 print(f"  {c:5}   {problem:7}   {t:5.3f}   {f:7.3f}   {ratio:11.2f}   "
                       f"{goal or '-':>4}{met:7} {peak / 2**20:6.1f}")
+        if args.n == 10**7:  # where sweep_bench writes the listings alone
+            least_on_threads(args, allowed, tmp)
     if args.large:
         stdin_bytes, c, goal = LARGE
         t, f, ratio, peak = paired(args, pinned(allowed, c), stdin_bytes, os.devnull, 2147483647,
@@ -315,6 +328,32 @@ def cores_table(args):
               f"{ratio:.2f} (goal {goal}{', met' if ratio <= goal else ', MISSED'}), peak RSS "
               f"{peak / 2**20:.1f} MiB")
     print(f"load average after: {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
+
+
+# The benchmarks that write each problem's listing alone, as the writer does.
+WRITES = {"listed": "WriteListing", "varied": "WriteListingVaried"}
+
+
+def least_on_threads(args, allowed, tmp):
+    """The least a run on threads can take at N = 10^7 on any number of cores:
+    the forward pass, which nothing can share, then the listing's bytes
+    written by one thread in their order, which cannot begin before it ends;
+    and a process's start and end (a run at N = 4). On one core, each against
+    the floor."""
+    pin = pinned(allowed, 1)
+    small = os.path.join(tmp, "small.out")
+    start_end = statistics.median(
+        run_once([*pin, os.path.join(args.build, "progonka")], b"4 0 1 1 1 0 0 0 0 0 1\n",
+                 small)[0] for _ in range(args.runs))
+    forward = bench_seconds(args, "ForwardPass", args.n, args.runs, pin)
+    print("  the least a run on threads can take, measured on one core: the forward pass "
+          f"{forward:.3f} s, a run's start and end {start_end:.3f} s, and the listing written alone:")
+    for problem in PROBLEMS:
+        write = bench_seconds(args, WRITES[problem], args.n, args.runs, pin)
+        floor = floor_seconds(args, args.n, args.runs, pin, problem)
+        least = forward + write + start_end
+        print(f"          {problem:7}   {least:5.3f}   {floor:7.3f}   {least / floor:11.2f}"
+              f"   (written alone {write:.3f} s)")
 
 
 # Where a count's median may exceed the best of the smaller counts' and still

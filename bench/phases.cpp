@@ -53,11 +53,12 @@ const std::size_t kSegment = sweep::pipeline::Settings{}.segment;
 
 // The storage of a solve on one thread: checkpoints and one segment's CX, DX.
 struct Storage {
-  explicit Storage(std::int64_t N)
-      : p(problem(N)),
-        checkpoints(sweep::solver::segment_count(static_cast<std::size_t>(N), kSegment)),
-        buffer(sweep::solver::SegmentSlots::doubles(room(N), 1)),
-        slots{buffer.data(), room(N), 1} {}
+  explicit Storage(std::int64_t N) : Storage(problem(N)) {}
+  explicit Storage(const Problem& of)
+      : p(of),
+        checkpoints(sweep::solver::segment_count(static_cast<std::size_t>(of.N), kSegment)),
+        buffer(sweep::solver::SegmentSlots::doubles(room(of.N), 1)),
+        slots{buffer.data(), room(of.N), 1} {}
   static std::size_t room(std::int64_t N) {
     return std::min(static_cast<std::size_t>(N), kSegment);
   }
@@ -162,6 +163,48 @@ void SolveListed(benchmark::State& state) {
   per_node(state);
 }
 
+// Bytes written, kept in memory.
+struct TextOutput final : sweep::io::Output {
+  bool write(std::string_view bytes) override {
+    text.append(bytes);
+    return true;
+  }
+  std::string text;
+};
+
+// The bytes a run lists of p, written alone to a file emptied before each
+// pass, a MiB a write: what a run on threads adds to the forward pass at the
+// least, since no value is known before that pass ends and one thread writes
+// them all in their order.
+void write_listing(benchmark::State& state, const Problem& p) {
+  Storage st(p);
+  TextOutput listing;
+  {
+    Writer out(listing, Writer::Buffer::listing);
+    st.solve(Listing(out, p.x1, p.xn));
+    if (!out.flush()) std::abort();
+  }
+  FileOutput file;
+  const std::string_view text = listing.text;
+  for (auto _ : state) {
+    state.PauseTiming();
+    file.empty();
+    state.ResumeTiming();
+    for (std::size_t at = 0; at < text.size(); at += std::size_t{1} << 20)
+      if (!file.write(text.substr(at, std::size_t{1} << 20))) std::abort();
+  }
+  state.counters["bytes"] = static_cast<double>(text.size());
+  per_node(state);
+}
+
+void WriteListing(benchmark::State& state) {
+  write_listing(state, problem(state.range(0)));
+}
+
+void WriteListingVaried(benchmark::State& state) {
+  write_listing(state, varied(state.range(0)));
+}
+
 // The solve alone, nothing listed: what dgtsv does.
 void SolveNothingListed(benchmark::State& state) {
   Storage st(state.range(0));
@@ -213,6 +256,8 @@ BENCHMARK(SequentialFloor)
     ->Unit(benchmark::kSecond);
 BENCHMARK(SequentialFloorVaried)->Arg(10000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ForwardPass)->Apply(at_three_sizes);
+BENCHMARK(WriteListing)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteListingVaried)->Arg(10000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(SolveListed, NullOutput)->Apply(at_three_sizes);
 BENCHMARK_TEMPLATE(SolveListed, FileOutput)->Apply(at_three_sizes);
 BENCHMARK(SolveNothingListed)->Apply(at_three_sizes);
