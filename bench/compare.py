@@ -29,11 +29,12 @@ It prints the median of the pairs' ratios against the goals, and the load
 average before and after, since other work on the machine skews them.
 
 At N = 10^7 --cores also prints the least a run on threads can take on any
-number of cores, each part measured on one core: the forward pass, which no
-thread can share (sweep_bench's ForwardPass), the listing's bytes written
-alone to a file by one thread, which cannot begin before that pass ends
-(WriteListing, WriteListingVaried), and a process's start and end as this
-script times it (a run at N = 4), against the floor.
+number of cores, each part measured on one core: a process's start and end as
+this script times it (a run at N = 4), the forward pass, which no thread can
+share (sweep_bench's ForwardPass), then the back chain (the rest of the floor)
+or the listing's bytes written alone to a file by one thread (WriteListing,
+WriteListingVaried), whichever is longer, since neither can begin before that
+pass ends; against the floor.
 
 --every runs the program on every core count from 1 to the cores allowed, one
 after another in each round, on both problems, N = --n listed to a file, and
@@ -336,23 +337,25 @@ WRITES = {"listed": "WriteListing", "varied": "WriteListingVaried"}
 
 def least_on_threads(args, allowed, tmp):
     """The least a run on threads can take at N = 10^7 on any number of cores:
-    the forward pass, which nothing can share, then the listing's bytes
-    written by one thread in their order, which cannot begin before it ends;
-    and a process's start and end (a run at N = 4). On one core, each against
-    the floor."""
+    the forward pass, which nothing can share, then the back chain or the
+    listing's bytes written by one thread in their order, whichever takes
+    longer, neither of which can begin before that pass ends (the floor holds
+    the pass and the chain); and a process's start and end (a run at N = 4).
+    On one core, each against the floor."""
     pin = pinned(allowed, 1)
     small = os.path.join(tmp, "small.out")
     start_end = statistics.median(
         run_once([*pin, os.path.join(args.build, "progonka")], b"4 0 1 1 1 0 0 0 0 0 1\n",
                  small)[0] for _ in range(args.runs))
     forward = bench_seconds(args, "ForwardPass", args.n, args.runs, pin)
-    print("  the least a run on threads can take, measured on one core: the forward pass "
-          f"{forward:.3f} s, a run's start and end {start_end:.3f} s, and the listing written alone:")
+    print("  the least a run on threads can take, measured on one core: a run's start and end "
+          f"{start_end:.3f} s, the forward pass {forward:.3f} s, then the back chain (the floor's "
+          "rest) or the listing written alone, whichever is longer:")
     for problem in PROBLEMS:
         write = bench_seconds(args, WRITES[problem], args.n, args.runs, pin)
         floor = floor_seconds(args, args.n, args.runs, pin, problem)
-        least = forward + write + start_end
-        print(f"          {problem:7}   {least:5.3f}   {floor:7.3f}   {least / floor:11.2f}"
+        least = start_end + max(floor, forward + write)
+        print(f"  least   {problem:7}   {least:5.3f}   {floor:7.3f}   {least / floor:11.2f}"
               f"   (written alone {write:.3f} s)")
 
 
