@@ -152,9 +152,14 @@ void Parallel::bind(std::size_t thread) const {
 // until the ring says the chain is done or stopped.
 void Parallel::chain(Progress& progress) {
   const std::size_t B = plan_.segment, S = plan_.segment_slots, N = sweep_.N;
+  const std::size_t K = plan_.segments;
   const std::uint64_t total = (plan_.listing.table ? 3 : 2) * std::uint64_t{N};
+  // Only the top S segments stay in the ring; the ones below go through the
+  // top segment's buffer, which stays in the chain's cache, rather than
+  // through every buffer of the ring in turn.
   solver::forward_pass(
-      sweep_, B, checkpoints_, [this](std::size_t k) { return buffers(k); },
+      sweep_, B, checkpoints_,
+      [this, S, K](std::size_t k) { return buffers(k + S < K ? K - 1 : k); },
       [&](std::size_t k) {
         progress.at(std::uint64_t{k * B + solver::segment_size(N, B, k)}, total);
       });
