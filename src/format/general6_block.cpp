@@ -258,10 +258,6 @@ bool rounded_exactly(Block& b, std::size_t i) {
 // fraction, ten times as far above: after j products at most 17 10^j units,
 // less than 2^32 10^(j-5), the least distance from the true value to the
 // next digit's step. Every digit is the true one.
-SWEEP_AVX2 inline __m256i byte_of(__m256i t, int j) {
-  return _mm256_and_si256(t, _mm256_set1_epi64x(static_cast<long long>(0xffull << 8 * j)));
-}
-
 SWEEP_AVX2 void make_digits(Block& b, std::size_t count) {
   const __m256i c = _mm256_set1_epi64x(2814749768);
   const __m256i ten = _mm256_set1_epi64x(10);
@@ -280,13 +276,21 @@ SWEEP_AVX2 void make_digits(Block& b, std::size_t count) {
     const __m256i t3 = _mm256_mul_epu32(t2, ten);
     const __m256i t4 = _mm256_mul_epu32(t3, ten);
     const __m256i t5 = _mm256_mul_epu32(t4, ten);
-    // Digit j is t_j's top half, moved to byte j.
-    const __m256i digits = _mm256_or_si256(
-        _mm256_or_si256(
-            _mm256_or_si256(_mm256_srli_epi64(t0, 48), byte_of(_mm256_srli_epi64(t1, 24), 1)),
-            _mm256_or_si256(byte_of(_mm256_srli_epi64(t2, 16), 2),
-                            byte_of(_mm256_srli_epi64(t3, 8), 3))),
-        _mm256_or_si256(byte_of(t4, 4), byte_of(_mm256_slli_epi64(t5, 8), 5)));
+    // Digit j is t_j's top half (t_0's top 16 bits): gathered, two values to
+    // a 128-bit lane, narrowed to bytes and put in their order.
+    const __m256 first_last = _mm256_shuffle_ps(_mm256_castsi256_ps(_mm256_srli_epi64(t0, 48)),
+                                                _mm256_castsi256_ps(t5), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256 second_third =
+        _mm256_shuffle_ps(_mm256_castsi256_ps(t1), _mm256_castsi256_ps(t2), _MM_SHUFFLE(3, 1, 3, 1));
+    const __m256 fourth_fifth =
+        _mm256_shuffle_ps(_mm256_castsi256_ps(t3), _mm256_castsi256_ps(t4), _MM_SHUFFLE(3, 1, 3, 1));
+    const __m256i narrowed = _mm256_packus_epi16(
+        _mm256_packus_epi32(_mm256_castps_si256(first_last), _mm256_castps_si256(second_third)),
+        _mm256_packus_epi32(_mm256_castps_si256(fourth_fifth), _mm256_setzero_si256()));
+    // Bytes by digit, then value: 0 0' 5 5' 1 1' 2 2' 3 3' 4 4'.
+    const __m256i in_order = _mm256_setr_epi8(0, 4, 6, 8, 10, 2, -1, -1, 1, 5, 7, 9, 11, 3, -1, -1,
+                                              0, 4, 6, 8, 10, 2, -1, -1, 1, 5, 7, 9, 11, 3, -1, -1);
+    const __m256i digits = _mm256_shuffle_epi8(narrowed, in_order);
     _mm256_store_si256(reinterpret_cast<__m256i*>(b.text + i),
                        _mm256_add_epi64(digits, _mm256_set1_epi64x(0x302e303030303030)));
     // The last nonzero digit's byte from floor(log2 digits), the exponent of
