@@ -104,7 +104,9 @@ constexpr Exponents kExponents = [] {
   return t;
 }();
 
-constexpr std::size_t kBlock = 256;
+// Values a block: few, so that the passes' arrays stay small and close
+// together; larger blocks ran slower.
+constexpr std::size_t kBlock = 64;
 
 // A block's values through the three passes: each first scaled, then its
 // digits made, then its line laid out. Each pass a loop of its own, so that
@@ -192,9 +194,8 @@ SWEEP_AVX2 void scale(Block& b, std::size_t count, double window, bool exact_nea
           _mm_add_epi32(binary_exponents(scaled_up),
                         _mm_and_si128(small32, _mm_set1_epi32(-tables::kSmallShift))));
       // Zero's index, below the table, 0.
-      index =
-          _mm_max_epi32(_mm_add_epi32(X0, _mm_add_epi32(_mm_set1_epi32(kNormalIndex), small32)),
-                        _mm_setzero_si128());
+      index = _mm_max_epi32(_mm_add_epi32(X0, _mm_add_epi32(_mm_set1_epi32(kNormalIndex), small32)),
+                            _mm_setzero_si128());
     }
     // 10^(5-X0) and 10^(4-X0) side by side in the table: two loads a value.
     const auto pair = [&](int at) {
@@ -281,8 +282,8 @@ SWEEP_AVX2 void make_digits(Block& b, std::size_t count) {
     n = _mm_blendv_epi8(n, _mm_set1_epi32(100000), _mm_or_si128(carry, zero));
     // Zeros have a layout of their own, whatever their digits.
     __m128i* const X = reinterpret_cast<__m128i*>(b.X + i);
-    _mm_store_si128(X, _mm_blendv_epi8(_mm_sub_epi32(_mm_load_si128(X), carry),
-                                       _mm_set1_epi32(kZeroX), zero));
+    _mm_store_si128(
+        X, _mm_blendv_epi8(_mm_sub_epi32(_mm_load_si128(X), carry), _mm_set1_epi32(kZeroX), zero));
     const __m256i t0 = _mm256_mul_epu32(_mm256_cvtepu32_epi64(n), c);
     const __m256i t1 =
         _mm256_mul_epu32(_mm256_add_epi64(_mm256_srli_epi64(t0, 16), _mm256_set1_epi64x(1)), ten);
@@ -294,10 +295,10 @@ SWEEP_AVX2 void make_digits(Block& b, std::size_t count) {
     // a 128-bit lane, narrowed to bytes and put in their order.
     const __m256 first_last = _mm256_shuffle_ps(_mm256_castsi256_ps(_mm256_srli_epi64(t0, 48)),
                                                 _mm256_castsi256_ps(t5), _MM_SHUFFLE(3, 1, 2, 0));
-    const __m256 second_third =
-        _mm256_shuffle_ps(_mm256_castsi256_ps(t1), _mm256_castsi256_ps(t2), _MM_SHUFFLE(3, 1, 3, 1));
-    const __m256 fourth_fifth =
-        _mm256_shuffle_ps(_mm256_castsi256_ps(t3), _mm256_castsi256_ps(t4), _MM_SHUFFLE(3, 1, 3, 1));
+    const __m256 second_third = _mm256_shuffle_ps(_mm256_castsi256_ps(t1), _mm256_castsi256_ps(t2),
+                                                  _MM_SHUFFLE(3, 1, 3, 1));
+    const __m256 fourth_fifth = _mm256_shuffle_ps(_mm256_castsi256_ps(t3), _mm256_castsi256_ps(t4),
+                                                  _MM_SHUFFLE(3, 1, 3, 1));
     const __m256i narrowed = _mm256_packus_epi16(
         _mm256_packus_epi32(_mm256_castps_si256(first_last), _mm256_castps_si256(second_third)),
         _mm256_packus_epi32(_mm256_castps_si256(fourth_fifth), _mm256_setzero_si256()));
