@@ -104,7 +104,9 @@ constexpr Exponents kExponents = [] {
   return t;
 }();
 
-constexpr std::size_t kBlock = 256;
+// Values a block: few, so that the passes' arrays stay small and close
+// together; larger blocks ran slower.
+constexpr std::size_t kBlock = 64;
 
 // A block's values through the three passes: each first scaled, then its
 // digits made, then its line laid out. Each pass a loop of its own, so that
@@ -151,6 +153,18 @@ SWEEP_AVX2 std::size_t take_listed(Block& b, const double* begin, const double*&
   return count;
 }
 
+// The binary exponents of four doubles in 32-bit lanes, and floor_log10_pow2 of them.
+SWEEP_AVX2 inline __m128i binary_exponents(__m256d a) {
+  const __m256i odd_lanes_first = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  return _mm_sub_epi32(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+                           _mm256_srli_epi64(_mm256_castpd_si256(a), 52), odd_lanes_first)),
+                       _mm_set1_epi32(1023));
+}
+
+SWEEP_AVX2 inline __m128i floor_log10_pow2_lanes(__m128i e) {
+  return _mm_srai_epi32(_mm_mullo_epi32(e, _mm_set1_epi32(78913)), 18);
+}
+
 // Scales the first count values of b (a multiple of four) as format_general6
 // does (general6.cpp gives the bounds), four at a time, and marks those the
 // exact path must look at: infinities, NaNs and the scaled values within
@@ -159,25 +173,30 @@ SWEEP_AVX2 std::size_t take_listed(Block& b, const double* begin, const double*&
 SWEEP_AVX2 void scale(Block& b, std::size_t count, double window, bool exact_near_half) {
   const __m256d magnitude_bits = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
   const __m256i odd_lanes_first = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  // Off one half by less than this, or not a number: an infinity's or NaN's y.
+  const __m256d near_bound = _mm256_set1_pd(exact_near_half ? window : 0);
   for (std::size_t i = 0; i < count; i += 4) {
     const __m256d a = _mm256_and_pd(_mm256_load_pd(b.v + i), magnitude_bits);
     const __m256d small = _mm256_cmp_pd(a, _mm256_set1_pd(kSmall), _CMP_LT_OQ);
-    const __m256d scaled_up =
-        _mm256_mul_pd(a, _mm256_blendv_pd(_mm256_set1_pd(1), _mm256_set1_pd(0x1p100), small));
-    static_assert(tables::kSmallShift == 100);
-    // The binary exponents and which are small, in 32-bit lanes.
-    const __m128i biased = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
-        _mm256_srli_epi64(_mm256_castpd_si256(scaled_up), 52), odd_lanes_first));
-    const __m128i small32 = _mm256_castsi256_si128(
-        _mm256_permutevar8x32_epi32(_mm256_castpd_si256(small), odd_lanes_first));
-    const __m128i e = _mm_add_epi32(_mm_sub_epi32(biased, _mm_set1_epi32(1023)),
-                                    _mm_and_si128(small32, _mm_set1_epi32(-tables::kSmallShift)));
-    // floor_log10_pow2(e), and X's scaling; zero's index, below the table, 0.
-    const __m128i X0 = _mm_srai_epi32(_mm_mullo_epi32(e, _mm_set1_epi32(78913)), 18);
-    const __m128i index =
-        _mm_max_epi32(_mm_add_epi32(X0, _mm_add_epi32(_mm_set1_epi32(kNormalIndex), small32)),
-                      _mm_setzero_si128());
+    __m256d scaled_up = a;
+    __m128i X0, index;
+    // Small values are rare: four normal ones take the shorter way.
+    if (_mm256_movemask_pd(small) == 0) [[likely]] {
+      X0 = floor_log10_pow2_lanes(binary_exponents(a));
+      index = _mm_add_epi32(X0, _mm_set1_epi32(kNormalIndex));
+    } else {
+      static_assert(tables::kSmallShift == 100);
+      scaled_up =
+          _mm256_mul_pd(a, _mm256_blendv_pd(_mm256_set1_pd(1), _mm256_set1_pd(0x1p100), small));
+      const __m128i small32 = _mm256_castsi256_si128(
+          _mm256_permutevar8x32_epi32(_mm256_castpd_si256(small), odd_lanes_first));
+      X0 = floor_log10_pow2_lanes(
+          _mm_add_epi32(binary_exponents(scaled_up),
+                        _mm_and_si128(small32, _mm_set1_epi32(-tables::kSmallShift))));
+      // Zero's index, below the table, 0.
+      index = _mm_max_epi32(_mm_add_epi32(X0, _mm_add_epi32(_mm_set1_epi32(kNormalIndex), small32)),
+                            _mm_setzero_si128());
+    }
     // 10^(5-X0) and 10^(4-X0) side by side in the table: two loads a value.
     const auto pair = [&](int at) {
       return _mm_loadu_pd(&tables::kScales[static_cast<std::size_t>(at)]);
@@ -192,22 +211,16 @@ SWEEP_AVX2 void scale(Block& b, std::size_t count, double window, bool exact_nea
     const __m256d y1 = _mm256_mul_pd(scaled_up, _mm256_unpackhi_pd(even, odd));
     const __m256d seven = _mm256_cmp_pd(y0, _mm256_set1_pd(1e6), _CMP_GE_OQ);
     const __m256d y = _mm256_blendv_pd(y0, y1, seven);
-    __m128i X = _mm_sub_epi32(X0, _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
-                                      _mm256_castpd_si256(seven), odd_lanes_first)));
-    // How far y's fraction lies from one half.
+    const __m128i X = _mm_sub_epi32(X0, _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+                                            _mm256_castpd_si256(seven), odd_lanes_first)));
+    // How far y's fraction lies from one half; an infinity's y less its
+    // floor is not a number.
     const __m256d off = _mm256_and_pd(
         _mm256_sub_pd(
             _mm256_sub_pd(y, _mm256_round_pd(y, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)),
             _mm256_set1_pd(0.5)),
         magnitude_bits);
-    const __m256d near = _mm256_cmp_pd(off, _mm256_set1_pd(window), _CMP_LT_OQ);
-    // Zeros have a layout of their own, whatever their digits.
-    const __m128i zero = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
-        _mm256_castpd_si256(_mm256_cmp_pd(a, _mm256_setzero_pd(), _CMP_EQ_OQ)), odd_lanes_first));
-    X = _mm_blendv_epi8(X, _mm_set1_epi32(kZeroX), zero);
-    const __m256d finite = _mm256_cmp_pd(scaled_up, _mm256_set1_pd(HUGE_VAL), _CMP_LT_OQ);
-    const int look = _mm256_movemask_pd(
-        _mm256_or_pd(_mm256_andnot_pd(finite, all), exact_near_half ? near : _mm256_setzero_pd()));
+    const int look = _mm256_movemask_pd(_mm256_cmp_pd(off, near_bound, _CMP_NGE_UQ));
     _mm256_store_pd(b.y + i, y);
     _mm_store_si128(reinterpret_cast<__m128i*>(b.X + i), X);
     b.near[i / 4] = static_cast<std::uint8_t>(look);
@@ -258,10 +271,6 @@ bool rounded_exactly(Block& b, std::size_t i) {
 // fraction, ten times as far above: after j products at most 17 10^j units,
 // less than 2^32 10^(j-5), the least distance from the true value to the
 // next digit's step. Every digit is the true one.
-SWEEP_AVX2 inline __m256i byte_of(__m256i t, int j) {
-  return _mm256_and_si256(t, _mm256_set1_epi64x(static_cast<long long>(0xffull << 8 * j)));
-}
-
 SWEEP_AVX2 void make_digits(Block& b, std::size_t count) {
   const __m256i c = _mm256_set1_epi64x(2814749768);
   const __m256i ten = _mm256_set1_epi64x(10);
@@ -269,10 +278,12 @@ SWEEP_AVX2 void make_digits(Block& b, std::size_t count) {
     // y rounded; zero's y is 0 and 999999.5 and above carry into the next power of ten.
     __m128i n = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_load_pd(b.y + i), _mm256_set1_pd(0.5)));
     const __m128i carry = _mm_cmpeq_epi32(n, _mm_set1_epi32(1000000));
-    n = _mm_blendv_epi8(n, _mm_set1_epi32(100000),
-                        _mm_or_si128(carry, _mm_cmpeq_epi32(n, _mm_setzero_si128())));
+    const __m128i zero = _mm_cmpeq_epi32(n, _mm_setzero_si128());
+    n = _mm_blendv_epi8(n, _mm_set1_epi32(100000), _mm_or_si128(carry, zero));
+    // Zeros have a layout of their own, whatever their digits.
     __m128i* const X = reinterpret_cast<__m128i*>(b.X + i);
-    _mm_store_si128(X, _mm_sub_epi32(_mm_load_si128(X), carry));
+    _mm_store_si128(
+        X, _mm_blendv_epi8(_mm_sub_epi32(_mm_load_si128(X), carry), _mm_set1_epi32(kZeroX), zero));
     const __m256i t0 = _mm256_mul_epu32(_mm256_cvtepu32_epi64(n), c);
     const __m256i t1 =
         _mm256_mul_epu32(_mm256_add_epi64(_mm256_srli_epi64(t0, 16), _mm256_set1_epi64x(1)), ten);
@@ -280,13 +291,21 @@ SWEEP_AVX2 void make_digits(Block& b, std::size_t count) {
     const __m256i t3 = _mm256_mul_epu32(t2, ten);
     const __m256i t4 = _mm256_mul_epu32(t3, ten);
     const __m256i t5 = _mm256_mul_epu32(t4, ten);
-    // Digit j is t_j's top half, moved to byte j.
-    const __m256i digits = _mm256_or_si256(
-        _mm256_or_si256(
-            _mm256_or_si256(_mm256_srli_epi64(t0, 48), byte_of(_mm256_srli_epi64(t1, 24), 1)),
-            _mm256_or_si256(byte_of(_mm256_srli_epi64(t2, 16), 2),
-                            byte_of(_mm256_srli_epi64(t3, 8), 3))),
-        _mm256_or_si256(byte_of(t4, 4), byte_of(_mm256_slli_epi64(t5, 8), 5)));
+    // Digit j is t_j's top half (t_0's top 16 bits): gathered, two values to
+    // a 128-bit lane, narrowed to bytes and put in their order.
+    const __m256 first_last = _mm256_shuffle_ps(_mm256_castsi256_ps(_mm256_srli_epi64(t0, 48)),
+                                                _mm256_castsi256_ps(t5), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256 second_third = _mm256_shuffle_ps(_mm256_castsi256_ps(t1), _mm256_castsi256_ps(t2),
+                                                  _MM_SHUFFLE(3, 1, 3, 1));
+    const __m256 fourth_fifth = _mm256_shuffle_ps(_mm256_castsi256_ps(t3), _mm256_castsi256_ps(t4),
+                                                  _MM_SHUFFLE(3, 1, 3, 1));
+    const __m256i narrowed = _mm256_packus_epi16(
+        _mm256_packus_epi32(_mm256_castps_si256(first_last), _mm256_castps_si256(second_third)),
+        _mm256_packus_epi32(_mm256_castps_si256(fourth_fifth), _mm256_setzero_si256()));
+    // Bytes by digit, then value: 0 0' 5 5' 1 1' 2 2' 3 3' 4 4'.
+    const __m256i in_order = _mm256_setr_epi8(0, 4, 6, 8, 10, 2, -1, -1, 1, 5, 7, 9, 11, 3, -1, -1,
+                                              0, 4, 6, 8, 10, 2, -1, -1, 1, 5, 7, 9, 11, 3, -1, -1);
+    const __m256i digits = _mm256_shuffle_epi8(narrowed, in_order);
     _mm256_store_si256(reinterpret_cast<__m256i*>(b.text + i),
                        _mm256_add_epi64(digits, _mm256_set1_epi64x(0x302e303030303030)));
     // The last nonzero digit's byte from floor(log2 digits), the exponent of
