@@ -227,6 +227,27 @@ SWEEP_AVX2 void scale(Block& b, std::size_t count, double window, bool exact_nea
   }
 }
 
+// 5^k divides m iff m times 5^-k's inverse modulo 2^64 is at most
+// (2^64 - 1) / 5^k: the multiples of 5^k are the products up to that bound,
+// and the product is one to one. A multiply, not a division, for the ties.
+struct FiveDivides {
+  std::array<std::uint64_t, 23> inverse, bound;
+};
+
+constexpr FiveDivides kFive = [] {
+  FiveDivides t{};
+  std::uint64_t power = 1, inverse = 1;
+  // 5 times 0xcccccccccccccccd is one modulo 2^64.
+  static_assert(std::uint64_t{5} * 0xcccccccccccccccd == 1);
+  for (std::size_t k = 0; k < t.inverse.size(); ++k) {
+    t.inverse[k] = inverse;
+    t.bound[k] = ~std::uint64_t{0} / power;
+    power *= 5;
+    inverse *= 0xcccccccccccccccd;
+  }
+  return t;
+}();
+
 // Rounds value i of b, which scale marked, where it lies exactly halfway
 // between two six-digit decimals: to the even one, as printf does. False
 // where format_digits must write it instead, as it does infinities and NaNs.
@@ -250,10 +271,8 @@ bool rounded_exactly(Block& b, std::size_t i) {
   if (p < 0) {
     // 5^23 > 2^53 > m.
     if (p < -22) return false;
-    std::uint64_t five = 1;
-    for (int k = 0; k < -p; ++k)
-      five *= 5;
-    if (m % five != 0) return false;
+    const auto k = static_cast<std::size_t>(-p);
+    if (m * kFive.inverse[k] > kFive.bound[k]) return false;
   }
   const auto below = static_cast<std::int32_t>(y);
   b.y[i] = below + (below & 1);  // rounded by the digits' pass as it is
