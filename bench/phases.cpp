@@ -22,9 +22,11 @@
 #include "format/general6.hpp"
 #include "io/writer.hpp"
 #include "pipeline/pipeline.hpp"
+#include "recorder.hpp"
 #include "reference_solver.hpp"
 #include "solver/listing.hpp"
 #include "solver/sweep.hpp"
+#include "value_sets.hpp"
 
 #ifdef SWEEP_BENCH_LAPACK
 extern "C" void dgtsv_(const int* n, const int* nrhs, double* dl, double* d, double* du, double* b,
@@ -41,12 +43,16 @@ using sweep::solver::Sweep;
 
 // The whole-run comparison's problem, which lists every value, at N steps.
 Problem problem(std::int64_t N) {
-  return {static_cast<std::int32_t>(N), -1e9, 1e9, 1, 1, 0, 0.1, 0, 0, 0, 1};
+  Problem p = sweep_bench::kRunLinear;
+  p.N = static_cast<std::int32_t>(N);
+  return p;
 }
 
 // Its other problem, whose listed values vary (bench/compare.py --cores).
 Problem varied(std::int64_t N) {
-  return {static_cast<std::int32_t>(N), -1e9, 1e9, 1, 1, 0, 0.1, 0, 0, 1, 1e-6};
+  Problem p = sweep_bench::kRunVaried;
+  p.N = static_cast<std::int32_t>(N);
+  return p;
 }
 
 const std::size_t kSegment = sweep::pipeline::Settings{}.segment;
@@ -163,29 +169,20 @@ void SolveListed(benchmark::State& state) {
   per_node(state);
 }
 
-// Bytes written, kept in memory.
-struct TextOutput final : sweep::io::Output {
-  bool write(std::string_view bytes) override {
-    text.append(bytes);
-    return true;
-  }
-  std::string text;
-};
-
 // The bytes a run lists of p, written alone to a file emptied before each
 // pass, a MiB a write: what a run on threads adds to the forward pass at the
 // least, since no value is known before that pass ends and one thread writes
 // them all in their order.
 void write_listing(benchmark::State& state, const Problem& p) {
   Storage st(p);
-  TextOutput listing;
+  sweep::testing::Recorder listing;
   {
     Writer out(listing, Writer::Buffer::listing);
     st.solve(Listing(out, p.x1, p.xn));
     if (!out.flush()) std::abort();
   }
   FileOutput file;
-  const std::string_view text = listing.text;
+  const std::string_view text = listing.bytes;
   for (auto _ : state) {
     state.PauseTiming();
     file.empty();

@@ -227,9 +227,10 @@ SWEEP_AVX2 void scale(Block& b, std::size_t count, double window, bool exact_nea
   }
 }
 
-// 5^k divides m iff m times 5^-k's inverse modulo 2^64 is at most
-// (2^64 - 1) / 5^k: the multiples of 5^k are the products up to that bound,
-// and the product is one to one. A multiply, not a division, for the ties.
+// 5^k divides m iff m times the inverse of 5^k modulo 2^64 is at most
+// (2^64 - 1) / 5^k: multiplying by an odd number permutes the residues, and
+// sends the multiples of 5^k to exactly those up to the bound. A multiply,
+// not a division, for the ties.
 struct FiveDivides {
   std::array<std::uint64_t, 23> inverse, bound;
 };
