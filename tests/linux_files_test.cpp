@@ -257,6 +257,17 @@ TEST(WholeFile, ACommitThatCannotRenameFailsAndLeavesNoFile) {
   EXPECT_EQ(folder.names(), std::set<std::string>{"picture.svg"});
 }
 
+// Whether this test runs under ThreadSanitizer, whose own thread may hold its
+// locks at a fork: a child that then allocates can hang, so the tests that run
+// code in a forked child (single-threaded, with nothing for it to check) skip.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kThreadSanitized = __has_feature(thread_sanitizer);
+#else
+constexpr bool kThreadSanitized = false;
+#endif
+
 // A child process that runs `body` and ends with its status, killed when the
 // test is done with it; ready() once it has written a byte on its pipe.
 class Child {
@@ -316,6 +327,7 @@ void say_ready(int fd) {
 }
 
 TEST(WholeFile, AWriteBeyondTheFileSizeLimitFailsAndLeavesNoFile) {
+  if (kThreadSanitized) GTEST_SKIP() << "code run in a forked child under ThreadSanitizer";
   for (const bool ignored : {true, false}) {
     SCOPED_TRACE(ignored);
     const Folder folder;
@@ -405,6 +417,7 @@ std::optional<Ended> end_by_signal(const Folder& folder, int sig, Line line) {
 }
 
 TEST(WholeFile, ASignalThatEndsTheProcessRemovesTheNewFileFirst) {
+  if (kThreadSanitized) GTEST_SKIP() << "code run in a forked child under ThreadSanitizer";
   for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
     for (const Line line : {Line::none, Line::before, Line::after, Line::erased}) {
       // No line is shown where standard output is a pipe, which SIGPIPE is about.
@@ -426,6 +439,7 @@ TEST(WholeFile, ASignalThatEndsTheProcessRemovesTheNewFileFirst) {
 }
 
 TEST(WholeFile, ASignalIgnoredStaysIgnoredAndTheActionsAreGivenBackAfterTheCommit) {
+  if (kThreadSanitized) GTEST_SKIP() << "code run in a forked child under ThreadSanitizer";
   const Folder folder;
   const std::string path = folder / "picture.svg";
   Child child([&](int ready) {
