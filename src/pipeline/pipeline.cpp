@@ -160,17 +160,7 @@ bool Pipeline::solve(const solver::Problem& p, io::Writer& out, Progress& progre
                       tops_.get(), envelope_.get(), out);
     if (parallel.start(p)) return parallel.solve(progress);
   }
-  if (!plan_.listing.first_form() || envelope_) return list_alone(p, out, progress);
   return solve_alone(p, out, progress);
-}
-
-bool Pipeline::solve_alone(const solver::Problem& p, io::Writer& out, Progress& progress) {
-  solver::solve(p, plan_.segment, {checkpoints_.get(), plan_.segments}, slots(),
-                solver::Listing(out, p.x1, p.xn), [&](std::uint64_t done, std::uint64_t total) {
-                  progress.at(done, total);
-                  return out.ok();
-                });
-  return out.ok();
 }
 
 }  // namespace sweep::pipeline
@@ -178,12 +168,13 @@ bool Pipeline::solve_alone(const solver::Problem& p, io::Writer& out, Progress& 
 namespace sweep::pipeline {
 
 // As solver::solve runs the back pass, but each segment substituted in place and
-// its values then written a segment at a time. For a table that pass writes
+// its values then formatted and written a segment at a time, in blocks
+// (format::format_lines), as the threads format them. For a table that pass writes
 // nothing and keeps the Y entering each segment; a second pass, from the lowest
 // segment up, recomputes each segment, substitutes back over it from its kept Y
 // (the same bits as the first pass) and writes its rows in ascending order.
 // The envelope, where there is one, sums up each segment's values in the first.
-bool Pipeline::list_alone(const solver::Problem& p, io::Writer& out, Progress& progress) {
+bool Pipeline::solve_alone(const solver::Problem& p, io::Writer& out, Progress& progress) {
   const solver::Sweep s = solver::begin(p);
   const std::size_t B = plan_.segment, N = s.N, K = plan_.segments;
   const std::span<solver::Node> checkpoints(checkpoints_.get(), K);

@@ -134,8 +134,6 @@ class Pipeline {
   Pipeline() = default;
   // The solve on the calling thread alone; it stops once out.ok() is false.
   bool solve_alone(const solver::Problem& p, io::Writer& out, Progress& progress);
-  // The same for any other listing than the first form.
-  bool list_alone(const solver::Problem& p, io::Writer& out, Progress& progress);
   solver::SegmentSlots slots() const {
     return {segments_.get(), plan_.segment, plan_.segment_slots};
   }
