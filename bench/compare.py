@@ -38,9 +38,10 @@ pass ends; against the floor.
 
 --every runs the program on every core count from 1 to the cores allowed, one
 after another in each round, on both problems, N = --n listed to a file, and
-the floors on one core; it prints the medians against the floor and against
-the best of the smaller counts, and says whether any count is slower than a
-smaller one by more than the machine's noise.
+the floors on one core; it prints the medians against the floor and, for each
+count, the median of its rounds' ratios to the smaller count with the least
+median, with a 95 % interval of that median; a count is slower where the
+interval lies above 1 or the median more than the machine's noise above.
 
 --modes pins the program to the first C cores for each count C and times the run
 of each option line (-q, -t -a, -d 17, --digits=exact) against the run with no
@@ -54,6 +55,7 @@ Exits with 1 when two outputs that must be the same differ.
 """
 import argparse
 import json
+import math
 import os
 import statistics
 import subprocess
@@ -364,12 +366,25 @@ def least_on_threads(args, allowed, tmp):
 NOISE = 0.03
 
 
+def median_interval(xs, confidence=0.95):
+    """A distribution-free interval for the median of xs: the order statistics
+    x_(k) and x_(n+1-k), with the largest k for which a median of the values'
+    distribution lies outside them with probability at most 1 - confidence
+    (each value falls below the median with probability one half)."""
+    xs = sorted(xs)
+    n = len(xs)
+    k = 0
+    while k + 1 <= n // 2 and 2 * sum(math.comb(n, j) for j in range(k + 1)) / 2**n <= 1 - confidence:
+        k += 1
+    return (xs[k - 1], xs[n - k]) if k > 0 else (xs[0], xs[-1])
+
+
 def every_table(args):
     """Every core count from 1 to the cores allowed, side by side: each round
     runs the program on each count in turn (in reverse every other round, so
     that a drift of the machine's load favours no end) on both problems, and
-    the floor of each on one core. Medians; each count against the best of
-    the smaller ones."""
+    the floor of each on one core. Medians; each count against the smaller
+    one with the least median, pair by pair."""
     allowed, _ = core_counts(args)
     counts = list(range(1, len(allowed) + 1))
     progonka = os.path.join(args.build, "progonka")
@@ -397,7 +412,12 @@ def every_table(args):
     print(f"N = {args.n:,}, every value listed to a file, each core count in turn, medians of "
           f"{args.runs} rounds" + ("; the floors (one core) " + ", ".join(
               f"{p} {floor[p]:.3f} s" for p in PROBLEMS) if floor["listed"] else "") + ":")
-    print("  cores" + "".join(f"   {p:>6} s   / floor   / best below" for p in PROBLEMS))
+    print("  cores" + "".join(f"   {p:>6} s   / floor   / best below (95 %)     "
+                              for p in PROBLEMS))
+    # Each count against the smaller one with the least median, round by round:
+    # the two ran within seconds of each other, so the pair's ratio carries
+    # little of the machine's drift. Slower where the interval of the pairs'
+    # median lies above 1, or where the median itself is more than NOISE above.
     slower = []
     best = {p: None for p in PROBLEMS}
     for c in counts:
@@ -405,15 +425,23 @@ def every_table(args):
         for problem in PROBLEMS:
             t = statistics.median(times[(c, problem)])
             f = floor[problem]
+            line += f"   {t:8.3f}   " + (f"{t / f:7.2f}" if f else f"{'-':>7}") + "   "
             b = best[problem]
-            line += (f"   {t:8.3f}   " + (f"{t / f:7.2f}" if f else f"{'-':>7}") + "   " +
-                     (f"{t / b:10.3f}" if b else f"{'-':>10}"))
-            if b and t > b * (1 + NOISE):
-                slower.append(f"{c} cores on '{problem}' ({t / b:.3f} of the best below)")
-            best[problem] = t if b is None else min(b, t)
+            if b is None:
+                line += f"{'-':>24}"
+            else:
+                ratios = [x / y for x, y in zip(times[(c, problem)], times[(b, problem)])]
+                r = statistics.median(ratios)
+                low, high = median_interval(ratios)
+                line += f"{r:6.3f} of {b:2} ({low:.3f}-{high:.3f})"
+                if low > 1 or r > 1 + NOISE:
+                    slower.append(f"{c} cores on '{problem}' ({r:.3f} of {b} cores', "
+                                  f"{low:.3f}-{high:.3f})")
+            if b is None or t < statistics.median(times[(b, problem)]):
+                best[problem] = c
         print(line)
-    print("  every count at least as fast as each smaller one (within "
-          f"{NOISE:.0%}): " + ("yes" if not slower else "no: " + "; ".join(slower)))
+    print("  every count at least as fast as each smaller one (no interval above 1, no median "
+          f"more than {NOISE:.0%} above): " + ("yes" if not slower else "no: " + "; ".join(slower)))
     print(f"load average after: {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
 
 
