@@ -10,6 +10,7 @@ the formatting and per-node figures from it.
     bench/compare.py --cores [--counts 1,2,4,8,15] [--large]  # against the floor, by core count
     bench/compare.py --modes [--counts 1,4] [--large]  # each option's run against the default
     bench/compare.py --every [--runs 5]          # every core count in turn, both problems
+    bench/compare.py --each-core [--runs 5]      # one core alone, each in turn
 
 --figures times, side by side with the sequential floor (sweep_bench's
 SequentialFloor: the forward pass and the back chain alone, one thread): N = 10^7
@@ -42,6 +43,8 @@ the floors on one core; it prints the medians against the floor and, for each
 count, the median of its rounds' ratios to the smaller count with the least
 median, with a 95 % interval of that median; a count is slower where the
 interval lies above 1 or the median more than the machine's noise above.
+--each-core runs the program on one core alone, each core allowed in turn, on
+the first problem, and prints each core's median against the fastest one's.
 
 --modes pins the program to the first C cores for each count C and times the run
 of each option line (-q, -t -a, -d 17, --digits=exact) against the run with no
@@ -445,6 +448,29 @@ def every_table(args):
     print(f"load average after: {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
 
 
+def each_core_table(args):
+    """The program on one core alone, each core of those allowed in turn (in
+    reverse every other round), on `listed`: medians, each against the fastest
+    core's. The same work on every core, so what differs is the core itself
+    (on a virtual machine, what shares it), which counts on threads add to."""
+    allowed, _ = core_counts(args)
+    progonka = os.path.join(args.build, "progonka")
+    times = {c: [] for c in allowed}
+    with tempfile.TemporaryDirectory(dir=args.tmp) as tmp:
+        out = os.path.join(tmp, "core.out")
+        for r in range(args.runs + 1):
+            for c in (allowed if r % 2 == 0 else allowed[::-1]):
+                t, _ = run_once(["taskset", "-c", str(c), progonka], listed_input(args.n), out)
+                if r > 0:  # the first round not counted
+                    times[c].append(t)
+    medians = {c: statistics.median(times[c]) for c in allowed}
+    fastest = min(medians.values())
+    print(f"N = {args.n:,}, 'listed', every value listed to a file, one core alone, each in "
+          f"turn, medians of {args.runs} rounds; each against the fastest ({fastest:.3f} s):")
+    print("  " + "  ".join(f"{c}: {medians[c] / fastest:.3f}" for c in allowed))
+    print(f"load average after: {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
+
+
 # Each option line's run against the run with no option: the goal for the ratio.
 # {tmp} is a folder of the benchmark's own.
 MODES = {("-q",): 1.02, ("-t", "-a"): 2.5, ("-d", "17"): 2.0, ("--digits=exact",): 2.0,
@@ -541,6 +567,8 @@ def main():
                         help="whole runs against the floor pinned to the same cores, by core count")
     parser.add_argument("--every", action="store_true",
                         help="every core count in turn, both problems: none slower than fewer")
+    parser.add_argument("--each-core", action="store_true",
+                        help="one core alone, each in turn: how much the cores differ")
     parser.add_argument("--modes", action="store_true",
                         help="each option line's run against the default, by core count")
     parser.add_argument("--counts", default=None,
@@ -555,6 +583,9 @@ def main():
         args.counts = "1,4" if args.modes else "1,2,4,8,15"
     if args.modes:
         modes_table(args)
+        return
+    if args.each_core:
+        each_core_table(args)
         return
     if args.every:
         every_table(args)
