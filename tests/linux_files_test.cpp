@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "host/linux_host.hpp"
+#include "sanitizers.hpp"
 
 namespace sweep::host {
 namespace {
@@ -92,7 +93,7 @@ std::string some_bytes() {
 TEST(WholeFile, CommitPutsEveryByteInThePathsPlaceWithTheUmasksMode) {
   for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
     for (const bool existed : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask << ", existed " << existed);
+      SCOPED_TRACE(::testing::Message() << "umask " << std::oct << mask << ", existed " << existed);
       const Folder folder;
       ASSERT_FALSE(folder.path().empty());
       const std::string path = folder / "picture.svg";
@@ -257,16 +258,10 @@ TEST(WholeFile, ACommitThatCannotRenameFailsAndLeavesNoFile) {
   EXPECT_EQ(folder.names(), std::set<std::string>{"picture.svg"});
 }
 
-// Whether this test runs under ThreadSanitizer, whose own thread may hold its
-// locks at a fork: a child that then allocates can hang, so the tests that run
-// code in a forked child (single-threaded, with nothing for it to check) skip.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitized = true;
-#elif defined(__has_feature)
-constexpr bool kThreadSanitized = __has_feature(thread_sanitizer);
-#else
-constexpr bool kThreadSanitized = false;
-#endif
+// Under ThreadSanitizer, whose own thread may hold its locks at a fork, a child
+// that then allocates can hang: the tests that run code in a forked child
+// (single-threaded, with nothing for it to check) skip there.
+using testing::kThreadSanitized;
 
 // A child process that runs `body` and ends with its status, killed when the
 // test is done with it; ready() once it has written a byte on its pipe.
@@ -422,7 +417,7 @@ TEST(WholeFile, ASignalThatEndsTheProcessRemovesTheNewFileFirst) {
     for (const Line line : {Line::none, Line::before, Line::after, Line::erased}) {
       // No line is shown where standard output is a pipe, which SIGPIPE is about.
       if (sig == SIGPIPE && line != Line::none) continue;
-      SCOPED_TRACE(testing::Message() << strsignal(sig) << ", line " << static_cast<int>(line));
+      SCOPED_TRACE(::testing::Message() << strsignal(sig) << ", line " << static_cast<int>(line));
       const Folder folder;
       put(folder / "picture.svg", "old");
       const std::optional<Ended> ended = end_by_signal(folder, sig, line);

@@ -18,6 +18,7 @@
 
 #include "posix_process.hpp"
 #include "program.hpp"
+#include "sanitizers.hpp"
 
 namespace sweep::testing {
 namespace {
@@ -123,15 +124,9 @@ TEST(AddressSpaceLimit, TheCoreCountDoesNotDecideWhetherARunIsRefused) {
   EXPECT_EQ(program_errors(r.err), "");
 }
 
-// Whether the program runs under a sanitizer, which maps terabytes of shadow
-// memory: its address space is then no figure a limit can be set to.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-constexpr bool kSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
-#else
-constexpr bool kSanitized = false;
-#endif
+// Under a sanitizer, which maps terabytes of shadow memory, the program's
+// address space is no figure a limit can be set to.
+constexpr bool kSanitized = kAddressSanitized || kThreadSanitized;
 
 // A run of input under a limit of `limit` bytes on its address space, its
 // output to /dev/null, as a user would try a large N: how it ended and what it

@@ -20,6 +20,7 @@
 
 #include "posix_process.hpp"
 #include "program.hpp"
+#include "sanitizers.hpp"
 
 namespace sweep::testing {
 
@@ -74,29 +75,6 @@ std::optional<int> Child::wait_until(Clock::time_point deadline) {
     std::this_thread::sleep_for(5ms);
   }
 }
-
-namespace {
-
-// Whether the program, built as this test is, runs under AddressSanitizer.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-constexpr bool kSanitized = __has_feature(address_sanitizer);
-#else
-constexpr bool kSanitized = false;
-#endif
-
-// Whether it runs under ThreadSanitizer, which also maps terabytes of shadow
-// memory at start: it cannot run under a limit on its address space at all.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitized = true;
-#elif defined(__has_feature)
-constexpr bool kThreadSanitized = __has_feature(thread_sanitizer);
-#else
-constexpr bool kThreadSanitized = false;
-#endif
-
-}  // namespace
 
 namespace {
 
@@ -156,7 +134,7 @@ bool dies_with(pid_t parent) {
 
 pid_t start(std::vector<std::string> env, int in, int out, int err, Session session,
             Conditions conditions, pid_t* program) {
-  if (kSanitized) {
+  if (kAddressSanitized) {
     // A finding exits with a status no test expects, not with the 1 of bad input.
     std::string options = "ASAN_OPTIONS=exitcode=86";
     if (conditions.address_space != RLIM_INFINITY) {
@@ -170,6 +148,8 @@ pid_t start(std::vector<std::string> env, int in, int out, int err, Session sess
     }
     env.push_back(std::move(options));
   }
+  // ThreadSanitizer maps terabytes of shadow memory at start (the program is
+  // built as this test is): under it no limit on the address space can hold.
   if (kThreadSanitized) conditions.address_space = RLIM_INFINITY;
   std::vector<char*> envp;
   for (const std::string& e : env)
